@@ -1,0 +1,40 @@
+// The servers that may supply missing required files, parsed from the script's
+// files_inetpaths lines: "ftp://user:password@address/path" or "http://address/path".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CServerList {
+public:
+    explicit CServerList(int capacity);
+
+    // Parses one script line into the next free slot; true when it was accepted.
+    bool Add(const std::string& line);
+    bool SetAt(int index, const std::string& line);
+    // Copies a stored entry; false (outputs untouched) for an index outside the list or a free slot.
+    bool GetAt(int index, uint8_t& protocol, std::string& address, std::string& path,
+               std::string& user, std::string& password) const;
+    int GetCount() const { return m_count; }
+    bool HasFtpServer() const;
+    bool HasHttpServer() const;
+    // Empties every slot (the program fills its list once; tests load many scripts).
+    void Clear();
+
+    static constexpr uint8_t kFtp = 0;
+    static constexpr uint8_t kHttp = 1;
+
+private:
+    std::vector<uint8_t> m_protocol;
+    std::vector<std::string> m_address;
+    std::vector<std::string> m_path;
+    std::vector<std::string> m_user;
+    std::vector<std::string> m_password;
+    int m_maxIndex;
+    int m_count;
+};
+
+// Cuts line at the first sep: returns the text before it and removes it and sep from the front
+// of line. Without sep: returns "" and leaves line alone.
+std::string CutField(std::string& line, const std::string& sep);

@@ -1,0 +1,209 @@
+#include "platform/file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/raw_file.h"
+
+namespace {
+constexpr size_t kBufferSize = 64 * 1024;
+}
+
+struct File::Impl {
+    enum class State { Idle, Reading, Writing };
+
+    std::string path;
+    bool text = false;
+    std::unique_ptr<plat::RawFile> raw;
+    std::vector<char> buffer = std::vector<char>(kBufferSize);
+    size_t readPos = 0;  // next unread byte while Reading
+    size_t readLen = 0;  // bytes in the buffer while Reading
+    size_t writeLen = 0; // bytes waiting while Writing
+    State state = State::Idle;
+
+    void CheckOpen() const {
+        if (!raw) throw FileException(FileException::invalidFile, "The file is not open.", path);
+    }
+
+    void FlushWrite() {
+        if (state == State::Writing && writeLen > 0) {
+            size_t n = writeLen;
+            writeLen = 0;
+            raw->Write(buffer.data(), n);
+        }
+        if (state == State::Writing) state = State::Idle;
+    }
+
+    // Leaves the read state, moving the host's position back over what was buffered but unread.
+    void DropRead() {
+        if (state != State::Reading) return;
+        size_t unread = readLen - readPos;
+        readPos = readLen = 0;
+        state = State::Idle;
+        if (unread > 0) raw->Seek(-static_cast<int64_t>(unread), File::current);
+    }
+
+    bool Fill() {
+        FlushWrite();
+        state = State::Reading;
+        readPos = 0;
+        readLen = raw->Read(buffer.data(), buffer.size());
+        return readLen > 0;
+    }
+
+    // One byte through the read buffer; -1 at the end.
+    int GetByte() {
+        if (state != State::Reading || readPos >= readLen) {
+            if (!Fill()) return -1;
+        }
+        return static_cast<unsigned char>(buffer[readPos++]);
+    }
+
+    // Looks at the next byte without taking it; -1 at the end.
+    int PeekByte() {
+        if (state != State::Reading || readPos >= readLen) {
+            if (!Fill()) return -1;
+        }
+        return static_cast<unsigned char>(buffer[readPos]);
+    }
+
+    size_t ReadBinary(char* out, size_t count) {
+        size_t done = 0;
+        FlushWrite();
+        while (done < count) {
+            if (state == State::Reading && readPos < readLen) {
+                size_t n = std::min(count - done, readLen - readPos);
+                std::memcpy(out + done, buffer.data() + readPos, n);
+                readPos += n;
+                done += n;
+                continue;
+            }
+            if (count - done >= buffer.size()) {
+                state = State::Idle;
+                size_t n = raw->Read(out + done, count - done);
+                if (n == 0) break;
+                done += n;
+                continue;
+            }
+            if (!Fill()) break;
+        }
+        return done;
+    }
+
+    size_t ReadText(char* out, size_t count) {
+        size_t done = 0;
+        while (done < count) {
+            int c = GetByte();
+            if (c < 0) break;
+            if (c == '\r' && PeekByte() == '\n') continue;
+            out[done++] = static_cast<char>(c);
+        }
+        return done;
+    }
+
+    void PutBytes(const char* data, size_t count) {
+        DropRead();
+        state = State::Writing;
+        if (writeLen + count > buffer.size()) {
+            FlushWrite();
+            state = State::Writing;
+            if (count >= buffer.size()) {
+                raw->Write(data, count);
+                return;
+            }
+        }
+        std::memcpy(buffer.data() + writeLen, data, count);
+        writeLen += count;
+    }
+
+    void WriteData(const char* data, size_t count) {
+        if (!text) {
+            PutBytes(data, count);
+            return;
+        }
+        size_t start = 0;
+        for (size_t i = 0; i < count; ++i) {
+            if (data[i] == '\n') {
+                PutBytes(data + start, i - start);
+                PutBytes("\r\n", 2);
+                start = i + 1;
+            }
+        }
+        PutBytes(data + start, count - start);
+    }
+};
+
+File::File(const std::string& name, unsigned flags) : m_impl(std::make_unique<Impl>()) {
+    m_impl->path = name;
+    m_impl->text = (flags & typeBinary) == 0;
+    m_impl->raw = plat::OpenRawFile(name, flags);
+}
+
+File::~File() { Abort(); }
+
+const std::string& File::GetFilePath() const { return m_impl->path; }
+
+unsigned File::Read(void* buffer, unsigned count) {
+    m_impl->CheckOpen();
+    char* out = static_cast<char*>(buffer);
+    return static_cast<unsigned>(m_impl->text ? m_impl->ReadText(out, count)
+                                              : m_impl->ReadBinary(out, count));
+}
+
+void File::Write(const void* buffer, unsigned count) {
+    m_impl->CheckOpen();
+    m_impl->WriteData(static_cast<const char*>(buffer), count);
+}
+
+uint64_t File::Seek(int64_t offset, SeekPosition from) {
+    m_impl->CheckOpen();
+    m_impl->FlushWrite();
+    m_impl->DropRead();
+    return m_impl->raw->Seek(offset, from);
+}
+
+bool File::ReadString(std::string& line) {
+    m_impl->CheckOpen();
+    line.clear();
+    bool any = false;
+    for (;;) {
+        int c = m_impl->GetByte();
+        if (c < 0) return any;
+        any = true;
+        if (m_impl->text && c == '\r' && m_impl->PeekByte() == '\n') continue;
+        if (c == '\n') return true;
+        line.push_back(static_cast<char>(c));
+    }
+}
+
+void File::WriteString(const std::string& text) { Write(text.data(), static_cast<unsigned>(text.size())); }
+
+void File::Close() {
+    if (!m_impl->raw) return;
+    std::unique_ptr<plat::RawFile> raw;
+    try {
+        m_impl->FlushWrite();
+    } catch (...) {
+        raw = std::move(m_impl->raw);
+        raw->Close();
+        throw;
+    }
+    raw = std::move(m_impl->raw);
+    raw->Close();
+}
+
+void File::Abort() {
+    if (!m_impl || !m_impl->raw) return;
+    try {
+        m_impl->FlushWrite();
+    } catch (const FileException&) {
+    }
+    std::unique_ptr<plat::RawFile> raw = std::move(m_impl->raw);
+    try {
+        raw->Close();
+    } catch (const FileException&) {
+    }
+}
+
+void File::Rename(const std::string& from, const std::string& to) { plat::RenameRawFile(from, to); }

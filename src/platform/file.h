@@ -1,0 +1,58 @@
+// Host file objects: the file that G_OpenFile hands out, with the open flags of the installer.
+//
+// Every open is exclusive: while one File holds a path, a second open of it fails, from this
+// process or another one. Text mode turns "\n" into "\r\n" on write and "\r\n" back into "\n" on
+// read on every host, so a text file has the same bytes everywhere. Binary mode moves bytes as
+// they are. Failures throw FileException; the destructor never throws.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/exceptions.h"
+
+class File {
+public:
+    // Flag bits, with the values the Windows class library gives them.
+    static constexpr unsigned modeRead = 0x0000;
+    static constexpr unsigned modeWrite = 0x0001;
+    static constexpr unsigned modeReadWrite = 0x0002;
+    static constexpr unsigned modeCreate = 0x1000;
+    static constexpr unsigned typeText = 0x4000;
+    static constexpr unsigned typeBinary = 0x8000;
+
+    enum SeekPosition { begin = 0, current = 1, end = 2 };
+
+    // Opens the file or throws FileException. modeCreate creates or empties it.
+    File(const std::string& name, unsigned flags);
+    ~File();
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    const std::string& GetFilePath() const;
+
+    // Reads up to count bytes; returns how many arrived, 0 at the end.
+    unsigned Read(void* buffer, unsigned count);
+    // Writes all bytes or throws.
+    void Write(const void* buffer, unsigned count);
+    // Moves the position; returns the new position from the start.
+    uint64_t Seek(int64_t offset, SeekPosition from);
+    // Reads one line without its line end; false at the end of the file.
+    bool ReadString(std::string& line);
+    // Writes text as it stands (text mode translates its line feeds).
+    void WriteString(const std::string& text);
+
+    // Flushes and closes; throws FileException when the data could not be written.
+    void Close();
+    // Closes without reporting anything (used on paths that already failed).
+    void Abort();
+
+    // Renames a closed file; an existing file of the new name is replaced. Throws on failure.
+    static void Rename(const std::string& from, const std::string& to);
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> m_impl;
+};

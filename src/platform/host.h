@@ -1,0 +1,81 @@
+// The host layer: everything the installer asks of the operating system besides files and the
+// internet. One implementation per host lives in posix/ and win32/; the core never asks which
+// host it is on.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// ---- Command line -------------------------------------------------------------------------
+// The whole command line as the host gives it. Windows: GetCommandLineA. POSIX: argv[0] and the
+// arguments joined by single spaces, as the entry point recorded them with SetCommandLine.
+std::string GetCommandLine();
+// The program's path as invoked: argv[0] on POSIX, the first token of the command line on Windows.
+std::string GetProgramPath();
+void SetCommandLine(int argc, const char* const* argv);
+
+// ---- Paths and directories -----------------------------------------------------------------
+// Both '/' and '\\' separate; doubled separators name the same place; a trailing separator is
+// allowed. Each returns false when the system refused.
+bool CreateDirectory(const std::string& path);
+bool DeleteFile(const std::string& path);
+bool FileExists(const std::string& path);
+// The host's own spelling of a path (POSIX: backslashes become slashes, doubles fold to one).
+std::string NativePath(const std::string& path);
+// True when the byte starts a double-byte character in the ANSI code page (never on POSIX),
+// so that a trail byte is never taken for a separator.
+bool IsDbcsLeadByte(unsigned char c);
+// The process's current directory, in host form, without a trailing separator.
+std::string CurrentDirectory();
+// True when both paths name the same existing directory.
+bool SameDirectory(const std::string& a, const std::string& b);
+
+// ---- Drives --------------------------------------------------------------------------------
+enum class DriveType { Unknown = 0, NoRootDir = 1, Removable = 2, Fixed = 3, Remote = 4, CdRom = 5, RamDisk = 6 };
+// The roots of the drives C: to J:, in letter order, as this host spells them. On Windows
+// "C:\\" to "J:\\". On POSIX C: is "/", D: is the user's home folder with a trailing '/', and
+// E: to J: are "E:\\" to "J:\\", which are no drive.
+const std::vector<std::string>& DriveRoots();
+DriveType GetDriveType(const std::string& root);
+// Tests put a fake set of drives in place; an empty function restores the host's answer.
+void SetDriveTypeOverride(std::function<DriveType(const std::string& root)> probe);
+
+// ---- Start menu ----------------------------------------------------------------------------
+constexpr int CSIDL_PROGRAMS = 2;
+constexpr int CSIDL_COMMON_PROGRAMS = 23;
+// The folder's path, or empty when the host has none.
+std::string GetSpecialFolderPath(int csidl);
+// Tests redirect a folder (std::nullopt restores the host's answer; "" means none).
+void SetSpecialFolderOverride(int csidl, std::optional<std::string> path);
+// Initialises COM (or nothing) for the calling thread; true on success.
+bool InitCom();
+// Saves a shortcut at linkFile (Windows .lnk; POSIX a desktop entry saved with .desktop in place
+// of .lnk). True only when the file was saved.
+bool CreateShellLink(const char* path, const char* arguments, const char* workingDir,
+                     const char* linkFile, const char* description);
+
+// ---- Pacing --------------------------------------------------------------------------------
+// Every fixed pause of the program. Waits ms × pacing real milliseconds, passing the pause gate
+// before and after.
+void Sleep(unsigned ms);
+// 1 (the default) is real time; tests and benchmarks set 0.
+void SetPacing(double factor);
+double Pacing();
+
+// ---- Diagnostics ---------------------------------------------------------------------------
+// Silent by default. A sink gets every diagnostic line; it may be called from any thread.
+void SetDebugSink(std::function<void(const std::string&)> sink);
+bool DebugSinkActive();
+void DebugWrite(const std::string& text);
+
+// ---- Ending the process --------------------------------------------------------------------
+// Ends the process with the code at once: files are flushed, static objects are not destroyed
+// under a worker's feet. Tests install a hook that throws to observe the code.
+[[noreturn]] void ExitProcess(int code);
+void SetExitHook(std::function<void(int code)> hook);
+
+}  // namespace plat

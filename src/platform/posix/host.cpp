@@ -1,0 +1,169 @@
+// The POSIX host: command line from argv, folders, the two drives (C: is "/", D: the user's
+// home folder), start-menu folders of the freedesktop kind.
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+#include "platform/host.h"
+#include "platform/raw_file.h"
+
+namespace plat {
+namespace {
+
+struct HostState {
+    std::mutex mutex;
+    std::string commandLine;
+    std::string programPath;
+    std::function<DriveType(const std::string&)> driveOverride;
+    std::map<int, std::string> folderOverride;
+};
+HostState& State() {
+    static auto* s = new HostState;
+    return *s;
+}
+
+std::string HomeFolder() {
+    if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr)
+        return pw->pw_dir;
+    return {};
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::string GetCommandLine() {
+    std::lock_guard<std::mutex> lock(State().mutex);
+    return State().commandLine;
+}
+
+std::string GetProgramPath() {
+    std::lock_guard<std::mutex> lock(State().mutex);
+    return State().programPath;
+}
+
+void SetCommandLine(int argc, const char* const* argv) {
+    std::string line;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0) line += ' ';
+        line += argv[i] ? argv[i] : "";
+    }
+    std::lock_guard<std::mutex> lock(State().mutex);
+    State().commandLine = line;
+    State().programPath = argc > 0 && argv[0] ? argv[0] : "";
+}
+
+std::string NativePath(const std::string& path) {
+    std::string out;
+    out.reserve(path.size());
+    for (char c : path) {
+        char s = c == '\\' ? '/' : c;
+        if (s == '/' && !out.empty() && out.back() == '/') continue;
+        out.push_back(s);
+    }
+    return out;
+}
+
+bool CreateDirectory(const std::string& path) {
+    std::string p = NativePath(path);
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    if (p.empty()) return false;
+    return ::mkdir(p.c_str(), 0777) == 0;
+}
+
+bool DeleteFile(const std::string& path) {
+    std::string p = NativePath(path);
+    struct stat st {};
+    if (p.empty() || ::lstat(p.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    // A file that the program or another process holds open is in use, as on Windows.
+    if (IsFileHeld(p)) return false;
+    return ::unlink(p.c_str()) == 0;
+}
+
+bool IsDbcsLeadByte(unsigned char) { return false; }
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(NativePath(path).c_str(), &st) == 0;
+}
+
+std::string CurrentDirectory() {
+    char buf[PATH_MAX];
+    if (::getcwd(buf, sizeof buf) == nullptr) return ".";
+    return buf;
+}
+
+bool SameDirectory(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    if (::stat(NativePath(a).c_str(), &sa) != 0 || ::stat(NativePath(b).c_str(), &sb) != 0)
+        return false;
+    return S_ISDIR(sa.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+const std::vector<std::string>& DriveRoots() {
+    static const std::vector<std::string>* roots = [] {
+        std::string home = HomeFolder();
+        if (home.empty() || home.back() != '/') home += '/';
+        return new std::vector<std::string>{"/", home, "E:\\", "F:\\", "G:\\", "H:\\", "I:\\", "J:\\"};
+    }();
+    return *roots;
+}
+
+DriveType GetDriveType(const std::string& root) {
+    {
+        std::lock_guard<std::mutex> lock(State().mutex);
+        if (State().driveOverride) return State().driveOverride(root);
+    }
+    const auto& roots = DriveRoots();
+    if (root == roots[0]) return DriveType::Fixed;
+    if (root == roots[1] && root != "/" && IsDirectory(root)) return DriveType::Fixed;
+    return DriveType::NoRootDir;
+}
+
+void SetDriveTypeOverride(std::function<DriveType(const std::string&)> probe) {
+    std::lock_guard<std::mutex> lock(State().mutex);
+    State().driveOverride = std::move(probe);
+}
+
+std::string GetSpecialFolderPath(int csidl) {
+    {
+        std::lock_guard<std::mutex> lock(State().mutex);
+        auto it = State().folderOverride.find(csidl);
+        if (it != State().folderOverride.end()) return it->second;
+    }
+    if (csidl == CSIDL_COMMON_PROGRAMS) {
+        const std::string folder = "/usr/local/share/applications";
+        if (IsDirectory(folder) && ::access(folder.c_str(), W_OK) == 0) return folder;
+        if (!IsDirectory(folder) && ::access("/usr/local/share", W_OK) == 0) return folder;
+        return {};
+    }
+    if (csidl == CSIDL_PROGRAMS) {
+        const char* xdg = std::getenv("XDG_DATA_HOME");
+        if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/applications";
+        std::string home = HomeFolder();
+        if (home.empty()) return {};
+        return home + "/.local/share/applications";
+    }
+    return {};
+}
+
+void SetSpecialFolderOverride(int csidl, std::optional<std::string> path) {
+    std::lock_guard<std::mutex> lock(State().mutex);
+    if (path)
+        State().folderOverride[csidl] = *path;
+    else
+        State().folderOverride.erase(csidl);
+}
+
+bool InitCom() { return true; }
+
+}  // namespace plat

@@ -1,0 +1,9 @@
+#include "script/open_file.h"
+
+std::unique_ptr<File> G_OpenFile(const char* name, unsigned flags) {
+    try {
+        return std::make_unique<File>(name ? name : "", flags);
+    } catch (const FileException&) {
+        return nullptr;
+    }
+}

@@ -1,0 +1,88 @@
+#include "support/test_support.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/host.h"
+
+namespace fs = std::filesystem;
+
+namespace testing_support {
+
+ScratchDir::ScratchDir() {
+    std::string tmpl = (fs::temp_directory_path() / "q3test-XXXXXX").string();
+    if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    m_path = fs::canonical(tmpl).string();
+    m_previous = fs::current_path().string();
+    fs::current_path(m_path);
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ec;
+    fs::current_path(m_previous, ec);
+    // Folders made read-only by a test must not keep their contents alive.
+    for (auto it = fs::recursive_directory_iterator(m_path, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(m_path, ec);
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    fs::path p(path);
+    if (p.has_parent_path()) fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool Exists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+std::string Bytes(size_t count, unsigned seed) {
+    std::string s(count, '\0');
+    unsigned x = seed * 2654435761u + 1;
+    for (size_t i = 0; i < count; ++i) {
+        x = x * 1103515245u + 12345u;
+        s[i] = static_cast<char>(x >> 16);
+    }
+    return s;
+}
+
+DebugCapture::DebugCapture() {
+    plat::SetDebugSink([this](const std::string& line) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lines.push_back(line);
+    });
+}
+
+DebugCapture::~DebugCapture() { plat::SetDebugSink(nullptr); }
+
+std::vector<std::string> DebugCapture::Lines() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lines;
+}
+
+std::string DebugCapture::All() {
+    std::string all;
+    for (const std::string& l : Lines()) all += l + "\n";
+    return all;
+}
+
+NoPauses::NoPauses() : m_previous(plat::Pacing()) { plat::SetPacing(0); }
+NoPauses::~NoPauses() { plat::SetPacing(m_previous); }
+
+}  // namespace testing_support

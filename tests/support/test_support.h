@@ -1,0 +1,56 @@
+// Shared test helpers: a scratch folder that is also the current directory, file helpers and a
+// capture of the diagnostic output.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// A fresh folder below the system's temporary folder, made the current directory for the
+// test's lifetime; removed with everything in it afterwards.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::string& Path() const { return m_path; }
+    // Path() + "/" + relative
+    std::string operator/(const std::string& relative) const { return m_path + "/" + relative; }
+
+private:
+    std::string m_path;
+    std::string m_previous;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes);  // creates parent folders
+std::string ReadFile(const std::string& path);                      // throws when missing
+bool Exists(const std::string& path);
+std::string Bytes(size_t count, unsigned seed = 1);  // a deterministic pattern
+
+// Collects every diagnostic line while alive; silences the output again afterwards.
+class DebugCapture {
+public:
+    DebugCapture();
+    ~DebugCapture();
+    std::vector<std::string> Lines();
+    std::string All();
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_lines;
+};
+
+// Sets the pacing to 0 for a test and back to what it was afterwards.
+class NoPauses {
+public:
+    NoPauses();
+    ~NoPauses();
+
+private:
+    double m_previous;
+};
+
+}  // namespace testing_support
