@@ -66,9 +66,27 @@ struct ChosenFile {
     size_t fileOffset = 0;
 };
 
+// What a view reports to the dialog's logic, always on the UI thread.
+class DialogEvents {
+public:
+    virtual ~DialogEvents() = default;
+    // Once, before the dialog is first shown: the controls exist, no window is visible yet.
+    virtual void OnInitDialog() = 0;
+    // A click on a button, radio button or check box (automatic ones have already changed their
+    // check state). Enter gives the Next button's click while it is enabled.
+    virtual void OnCommand(int id) = 0;
+    // Escape, the close box, Close on the system menu.
+    virtual void OnCancel() = 0;
+};
+
 class DialogView {
 public:
     virtual ~DialogView() = default;
+
+    // Runs the dialog modally on the calling (UI) thread: OnInitDialog, then the events until
+    // the process ends (the wizard never ends its loop in the ordinary way). Returns only when
+    // the view's window is gone.
+    virtual void RunModal(DialogEvents& events) = 0;
 
     virtual void SetText(int id, const std::string& text) = 0;
     virtual std::string GetText(int id) = 0;

@@ -19,6 +19,47 @@ ControlState& HeadlessView::At(int id) { return m_controls[id]; }
 
 void HeadlessView::Changed() { m_changed.notify_all(); }
 
+void HeadlessView::RunModal(DialogEvents& events) {
+    events.OnInitDialog();
+    for (;;) {
+        Event e;
+        {
+            std::unique_lock<std::recursive_mutex> lock(m_mutex);
+            m_changed.wait(lock, [this] { return !m_events.empty(); });
+            e = m_events.front();
+            m_events.pop_front();
+        }
+        switch (e.kind) {
+            case Event::Command: events.OnCommand(e.id); break;
+            case Event::CancelCommand: events.OnCancel(); break;
+            case Event::CloseLoop: return;
+        }
+    }
+}
+
+void HeadlessView::Click(int id) {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    ControlState& s = At(id);
+    if (!s.visible || !s.enabled) return;
+    const res::ControlSpec* spec = res::FindControl(id);
+    if (spec != nullptr && spec->kind == res::Kind::CheckBox) s.check = s.check ? 0 : 1;
+    if (spec != nullptr && spec->kind == res::Kind::RadioButton) s.check = 1;
+    m_events.push_back({Event::Command, id});
+    Changed();
+}
+
+void HeadlessView::Cancel() {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_events.push_back({Event::CancelCommand, 0});
+    Changed();
+}
+
+void HeadlessView::Close() {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_events.push_back({Event::CloseLoop, 0});
+    Changed();
+}
+
 void HeadlessView::SetText(int id, const std::string& text) {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     At(id).text = text;

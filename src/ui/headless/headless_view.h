@@ -47,6 +47,9 @@ public:
     // Starts with the controls of template 102 in their initial states.
     HeadlessView();
 
+    // Calls OnInitDialog, then hands every queued click to the events on this thread until
+    // Close() is called or an exception (a test's exit hook) leaves it.
+    void RunModal(DialogEvents& events) override;
     void SetText(int id, const std::string& text) override;
     std::string GetText(int id) override;
     void SetVisible(int id, bool visible) override;
@@ -68,6 +71,13 @@ public:
     bool ChooseFile(const std::string& title, ChosenFile& chosen) override;
 
     // ---- for tests ----
+    // Queues a click as the user makes it: an automatic check box or radio button changes its
+    // check state first; a click on a hidden or disabled control is dropped, as a real dialog
+    // gives it to nobody. Cancel() queues the cancel command. Both may be called from any thread.
+    void Click(int id);
+    void Cancel();
+    // Ends RunModal after the events already queued.
+    void Close();
     ControlState State(int id);
     // Answers for the next message boxes, in order; with none queued a box answers with its
     // default button (OK, or Cancel for the default-third Yes/No/Cancel box).
@@ -89,6 +99,11 @@ private:
     ControlState& At(int id);
     void Changed();
 
+    struct Event {
+        enum { Command, CancelCommand, CloseLoop } kind;
+        int id;
+    };
+    std::deque<Event> m_events;
     std::recursive_mutex m_mutex;
     std::condition_variable_any m_changed;
     std::map<int, ControlState> m_controls;
