@@ -1,7 +1,9 @@
 // Error reports: the exact report text, the message cut and the missing-message text, and real
 // failures of the file helpers arriving as reports.
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <unistd.h>
+#endif
 
 #include <ostream>
 #include <string>
@@ -102,6 +104,7 @@ TEST(Reports, FailedReadOfABlockIsReported) {
         << capture.Lines()[0];
 }
 
+#if !defined(_WIN32)  // POSIX processes, pipes and /proc
 TEST(Reports, FailedSeekOfALengthIsReported) {
     // A pipe cannot seek; it is opened by name through /proc while this process holds its
     // write end, so the open does not wait for a writer.
@@ -123,5 +126,7 @@ TEST(Reports, FailedSeekOfALengthIsReported) {
     ::close(fds[0]);
     ::close(fds[1]);
 }
+
+#endif
 
 }  // namespace

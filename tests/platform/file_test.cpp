@@ -1,8 +1,10 @@
 // The host file layer: the bytes of text and binary mode, the open flags, path spelling, and the
 // exclusive open within this process and against another one.
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <string>
 
@@ -165,6 +167,7 @@ TEST(HostFile, ClosedOrDestroyedFileIsFreeAgain) {
     EXPECT_NE(G_OpenFile("a.txt", kReadText), nullptr);
 }
 
+#if !defined(_WIN32)  // POSIX processes, pipes and /proc
 // A child process that opens the file, tells the parent, and holds it until the parent writes
 // one byte to it.
 class HoldingChild {
@@ -249,6 +252,8 @@ TEST(HostFile, AnotherProcessCannotOpenAFileHeldHere) {
     EXPECT_TRUE(child.Opened());
     EXPECT_EQ(child.Release(), 0);
 }
+
+#endif
 
 TEST(HostFile, RenameReplacesTheTarget) {
     ScratchDir dir;

@@ -1,7 +1,9 @@
 // The install script reader: reading rules, the sections it requires, the script's name, the
 // stored texts and the failures that make the load return false.
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <unistd.h>
+#endif
 
 #include <ostream>
 #include <string>
@@ -316,6 +318,7 @@ TEST(ScriptLoader, ScriptHeldByAnotherOpenFails) {
     EXPECT_TRUE(G_LoadInstallScript());
 }
 
+#if !defined(_WIN32)  // POSIX processes, pipes and /proc
 TEST(ScriptLoader, ReadErrorFailsTheLoad) {
     ScratchDir dir;
     // Reading /proc/self/mem from offset 0 fails with an input/output error.
@@ -326,6 +329,8 @@ TEST(ScriptLoader, ReadErrorFailsTheLoad) {
     EXPECT_NE(capture.All().find("Function:\tG_LoadInstallScript"), std::string::npos)
         << capture.All();
 }
+
+#endif
 
 // ---- Stored texts -------------------------------------------------------------------------------
 
