@@ -31,10 +31,12 @@ std::string ToBytes(const QString& s) {
     return std::string(utf8.constData(), static_cast<size_t>(utf8.size()));
 }
 
-// What a control shows for its text: CR LF line breaks become Qt's LF.
+// What a control shows for its text: a CR LF line break becomes Qt's LF; a CR on its own breaks
+// nothing and shows nothing. (So a break split over two appends shows once, as one.)
 QString Shown(const std::string& s) {
     QString text = FromBytes(s);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.remove(QLatin1Char('\r'));
     return text;
 }
 
