@@ -3,9 +3,11 @@
 #pragma once
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,19 +73,37 @@ inline void RunWith(ui::QtView& view, ui::DialogEvents& events, const std::funct
 }
 
 // Once a modal window of type T is active, hands it to act (once). Polls the modal stack from a
-// timer, which also runs inside the modal window's own loop.
+// timer, which also runs inside the modal window's own loop. Keep the result alive until the
+// window is expected: dropping it stops the watch, so no watch outlives its test.
 template <class T>
-void WhenModal(std::function<void(T*)> act) {
-    auto* timer = new QTimer(&App());
+[[nodiscard]] std::unique_ptr<QTimer> WhenModal(std::function<void(T*)> act) {
+    auto timer = std::make_unique<QTimer>();
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    QTimer* raw = timer.get();
+    QObject::connect(raw, &QTimer::timeout, [raw, act] {
         if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
+            raw->stop();
             act(w);
         }
     });
     timer->start();
+    return timer;
+}
+
+// Runs the UI thread's event loop until done() holds or the time is up; false on time-out.
+// (QTest::qWaitFor sleeps 10 ms between its rounds, which would pace a worker's calls.)
+inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    poll.start(1);
+    if (!done())
+        loop.exec();
+    return done();
 }
 
 // The folder the screenshots of the dialog go to: qt-screens/ beside the test program.

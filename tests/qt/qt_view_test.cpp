@@ -73,12 +73,12 @@ TEST(DialogUnitsBase, AverageWidthIsRoundedHalfOfTheAlphabetOverTwentySix) {
 
 class QtViewTest : public testing::Test {
   protected:
-    QtViewTest() { App(); }
     QWidget* W(int id) { return view.Widget(id); }
     template <class T>
     T* As(int id) {
         return dynamic_cast<T*>(view.Widget(id));
     }
+    QApplication& app = App();  // before the view
     ui::QtView view;
     RecordingEvents events{view};
 };
