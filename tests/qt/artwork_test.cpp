@@ -5,6 +5,7 @@
 #include <QImage>
 #include <cstdint>
 #include <cstdlib>
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
@@ -49,6 +50,10 @@ struct BitmapCase {
     int width, height;
 };
 
+void PrintTo(const BitmapCase& c, std::ostream* os) {
+    *os << c.file;
+}
+
 class BitmapFile : public testing::TestWithParam<BitmapCase> {};
 
 TEST_P(BitmapFile, IsAnUncompressedBottomUp8BitBmpOfItsSize) {
@@ -84,7 +89,11 @@ TEST_P(BitmapFile, QtReadsItAsAnIndexedImageAndTheViewCarriesTheSameFile) {
 
 INSTANTIATE_TEST_SUITE_P(Artwork, BitmapFile,
                          testing::Values(BitmapCase{"banner130.bmp", res::kBannerBitmap, 310, 120},
-                                         BitmapCase{"side129.bmp", res::kSideBitmap, 39, 398}));
+                                         BitmapCase{"side129.bmp", res::kSideBitmap, 39, 398}),
+                         [](const testing::TestParamInfo<BitmapCase>& p) {
+                             return std::string(p.param.resource == res::kBannerBitmap ? "Banner130"
+                                                                                       : "Side129");
+                         });
 
 TEST(IconFile, HoldsSixImagesOfThreeSizesAtEightAndTwentyFourBits) {
     const std::string b = ReadFile(ResPath("icon128.ico"));

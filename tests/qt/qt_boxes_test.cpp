@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <atomic>
+#include <ostream>
 #include <thread>
 
 #include "qt_test_util.h"
@@ -81,6 +82,10 @@ void AnswerBox(QMessageBox* box, Answer answer) {
             click(QMessageBox::Ok);
             break;
     }
+}
+
+void PrintTo(const BoxCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 class QtBoxCases : public QtBoxes, public testing::WithParamInterface<BoxCase> {};
@@ -182,6 +187,10 @@ struct ChooserCase {
     const char* folder;  // below the scratch folder
     const char* file;
 };
+
+void PrintTo(const ChooserCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class QtChooserCases : public QtChooser, public testing::WithParamInterface<ChooserCase> {};
 

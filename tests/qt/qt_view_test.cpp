@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTest>
 #include <algorithm>
+#include <ostream>
 #include <stdexcept>
 
 #include "qt_test_util.h"
@@ -43,6 +44,11 @@ struct UnitsCase {
     PixelRect expected;
 };
 
+void PrintTo(const UnitsCase& c, std::ostream* os) {
+    *os << c.units.x << "x" << c.units.y << " units " << c.x << "," << c.y << " " << c.cx << "x"
+        << c.cy;
+}
+
 class DialogUnits : public testing::TestWithParam<UnitsCase> {};
 
 TEST_P(DialogUnits, ConvertWithWindowsRounding) {
@@ -58,7 +64,14 @@ INSTANTIATE_TEST_SUITE_P(Table, DialogUnits,
                                  {6, 13}, 25, 5, 195, 75, {38, 8, 293, 122}},  // halves round up
                              UnitsCase{{6, 13}, 225, 200, 0, 0, {338, 325, 0, 0}},
                              UnitsCase{{7, 16}, 111, 179, 20, 20, {194, 358, 35, 40}},
-                             UnitsCase{{8, 15}, 0, 0, 20, 200, {0, 0, 40, 375}}));
+                             UnitsCase{{8, 15}, 0, 0, 20, 200, {0, 0, 40, 375}}),
+                         [](const testing::TestParamInfo<UnitsCase>& p) {
+                             const UnitsCase& c = p.param;
+                             return "Units" + std::to_string(c.units.x) + "x" +
+                                    std::to_string(c.units.y) + "_" + std::to_string(c.x) + "_" +
+                                    std::to_string(c.y) + "_" + std::to_string(c.cx) + "_" +
+                                    std::to_string(c.cy);
+                         });
 
 TEST(DialogUnitsBase, AverageWidthIsRoundedHalfOfTheAlphabetOverTwentySix) {
     EXPECT_EQ(ui::qtview::BaseUnitsFromFont(312, 13).x, 6);  // 12 per pair of letters
@@ -289,6 +302,10 @@ struct KeyCase {
     std::vector<std::string> log;  // what follows "init"
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class QtViewKeys : public QtViewTest, public testing::WithParamInterface<KeyCase> {};
 
 TEST_P(QtViewKeys, GiveTheDefaultButtonOrTheCancelCommand) {
@@ -369,9 +386,14 @@ TEST_F(QtViewTest, TextsAreKeptByteForByteAndShownWithQtLineBreaks) {
 }
 
 struct LineCase {
+    const char* name;
     std::vector<std::string> appended;
     int lines;
 };
+
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class QtViewLines : public QtViewTest, public testing::WithParamInterface<LineCase> {};
 
@@ -389,12 +411,14 @@ TEST_P(QtViewLines, TheTextBoxAppendsAndCountsItsLineBreaks) {
     EXPECT_EQ(As<QPlainTextEdit>(ui::IDC_TEXTFILE_EDIT)->toPlainText(), shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, QtViewLines,
-                         testing::Values(LineCase{{}, 1}, LineCase{{""}, 1}, LineCase{{"a"}, 1},
-                                         LineCase{{"a\r\n"}, 2},
-                                         LineCase{{"first line\r\n", "second\r\n"}, 3},
-                                         LineCase{{"a\r", "\nb"}, 2},
-                                         LineCase{{"lf only\nline"}, 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, QtViewLines,
+    testing::Values(LineCase{"Untouched", {}, 1}, LineCase{"Empty", {""}, 1},
+                    LineCase{"NoLineEnd", {"a"}, 1}, LineCase{"OneLine", {"a\r\n"}, 2},
+                    LineCase{"TwoAppends", {"first line\r\n", "second\r\n"}, 3},
+                    LineCase{"BreakSplitOverTwoAppends", {"a\r", "\nb"}, 2},
+                    LineCase{"LineFeedAlone", {"lf only\nline"}, 1}),
+    [](const testing::TestParamInfo<LineCase>& p) { return std::string(p.param.name); });
 
 TEST_F(QtViewTest, TheTextBoxIsReadOnlyWrapsAndScrollsVertically) {
     auto* box = As<QPlainTextEdit>(ui::IDC_TEXTFILE_EDIT);
