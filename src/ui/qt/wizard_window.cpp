@@ -102,6 +102,8 @@ WizardWindow::WizardWindow() : QDialog(nullptr) {
     m_units = BaseUnitsFromFont(metrics.horizontalAdvance(QStringLiteral(
                                     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")),
                                 metrics.height());
+    if (m_units.x <= 0 || m_units.y <= 0)
+        m_units = BaseUnits{6, 13};  // no usable font: the units of "MS Sans Serif" 8 at 96 dpi
     setFixedSize(ToPixelsX(res::kDialogWidth, m_units), ToPixelsY(res::kDialogHeight, m_units));
 
     m_icons = LoadIconImages();
