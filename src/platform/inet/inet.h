@@ -28,6 +28,7 @@ constexpr uint32_t kIncorrectHandleState = 12019;
 constexpr uint32_t kCannotConnect = 12029;
 constexpr uint32_t kConnectionAborted = 12030;
 constexpr uint32_t kConnectionReset = 12031;
+constexpr uint32_t kFtpTransferInProgress = 12110;
 constexpr uint32_t kFtpDropped = 12111;
 constexpr uint32_t kHttpInvalidServerResponse = 12152;
 }  // namespace err
