@@ -69,8 +69,10 @@ def main():
             if args.start_dir:
                 self.fs.cwd = "/" + args.start_dir.strip("/")
 
-        def on_login_failed(self, username, password):
-            write("LOGIN-FAILED " + username)
+        def handle_auth_failed(self, msg, password):
+            # Logged before the refusal goes out, so a client that has it finds the line.
+            write("LOGIN-FAILED %s" % self.username)
+            super().handle_auth_failed(msg, password)
 
         def on_file_sent(self, file):
             write("SENT " + os.path.relpath(file, root))
@@ -81,6 +83,7 @@ def main():
     Handler.authorizer = authorizer
     Handler.banner = "q3 test server ready."
     Handler.permit_foreign_addresses = False
+    Handler.auth_failed_timeout = 0  # refuse a wrong password at once
     logging.basicConfig(level=logging.CRITICAL)
 
     server = FTPServer((args.host, args.port), Handler)

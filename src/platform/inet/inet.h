@@ -71,7 +71,8 @@ class HttpFile : public RemoteFile {
 class FtpConnection {
   public:
     virtual ~FtpConnection() = default;
-    // Makes path the directory OpenFile reads from; false when the server refuses it.
+    // Makes path the directory OpenFile reads from; false when the server refuses it. A host
+    // may learn of a refusal only when the file is opened, and answer true here.
     virtual bool SetCurrentDirectory(const std::string& path) = 0;
     // Starts the binary download of name in the current directory; throws when the server
     // refuses it (missing file, no permission) or the transfer cannot start.
