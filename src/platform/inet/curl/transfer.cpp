@@ -107,7 +107,8 @@ std::string BuildUrl(const char* scheme, const std::string& host, uint16_t port,
         throw MakeError(err::kInternalError, "Out of memory.");
     const bool ftp = std::strcmp(scheme, "ftp") == 0;
     const std::string portText = std::to_string(port);
-    const std::string fullPath = "/" + EncodePath(path, ftp);
+    std::string fullPath(1, '/');
+    fullPath += EncodePath(path, ftp);
     if (host.empty() || curl_url_set(url.get(), CURLUPART_SCHEME, scheme, 0) != CURLUE_OK ||
         curl_url_set(url.get(), CURLUPART_HOST, host.c_str(), 0) != CURLUE_OK)
         throw MakeError(err::kInvalidUrl, "The server name is not valid.");
