@@ -1,4 +1,5 @@
 // The session and connection holders and the remote-file operations against real servers.
+#if !defined(_WIN32)  // the test servers are started as POSIX processes
 #include <gtest/gtest.h>
 
 #include <string>
@@ -227,3 +228,5 @@ TEST(CurlHost, AddressThatIsNoHostNameIsRefused) {
 
 }  // namespace
 }  // namespace download_test
+
+#endif

@@ -1,3 +1,4 @@
+#if !defined(_WIN32)  // the test servers are started as POSIX processes
 #include "download_world.h"
 
 #include <netinet/in.h>
@@ -19,3 +20,5 @@ uint16_t World::FreePort() {
 }
 
 }  // namespace download_test
+
+#endif

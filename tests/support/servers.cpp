@@ -1,5 +1,7 @@
 #include "support/servers.h"
 
+#if !defined(_WIN32)  // POSIX processes; the servers run on the Linux host
+
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -213,3 +215,5 @@ int HttpServer::Connections() const {
 }
 
 }  // namespace testing_support
+
+#endif
