@@ -53,6 +53,18 @@ TEST_F(Connections, TwoFilesFromOneFtpServerAreOneLoginEachFoundFromTheLoginDire
     EXPECT_EQ(w.Ftp(0).Connections(), 1);
 }
 
+TEST_F(Connections, PathWithALeadingSlashStartsAtTheServersRoot) {
+    // The login places the client in home/; the line's path /q3/ names the root's q3/.
+    Served s = Ftp({});
+    s.path = "/q3/";
+    s.startDir = "home";
+    World w({s});
+    testing_support::WriteFile(w.Ftp(0).Root() + "/q3/a.pk3", Bytes(3000, 1));
+    testing_support::WriteFile(w.Ftp(0).Root() + "/home/q3/a.pk3", Bytes(3000, 2));
+    EXPECT_EQ(w.Download(1, "a.pk3", 3000), 0);
+    EXPECT_EQ(ReadFile("a.pk3"), Bytes(3000, 1));
+}
+
 TEST_F(Connections, SameAddressIsReusedWithoutTouchingTheServer) {
     World w({Ftp({})});
     inet::FtpConnection* first = G_ConnectToFTP("127.0.0.1", "", "", G_FtpPort());

@@ -12,7 +12,8 @@
 //   reused connection. SetCurrentDirectory only records the directory; the server sees the CWD
 //   when the file is opened. The size lookup is SIZE, not a listing.
 //   An idle control connection is kept (WinInet keeps it too); when the server has dropped it,
-//   curl logs in again instead of failing.
+//   curl logs in again instead of failing. A file closed before the server has sent all it
+//   announced costs the control connection: the next file logs in again.
 // - HTTP: HTTP/1.0 GET, no redirection followed, no cache (curl has none; through a proxy curl
 //   adds "Pragma: no-cache"). No Accept header unless the caller adds one.
 // - Reads: the transfer runs in this thread only while Read, OpenFile, SendRequest or Close
