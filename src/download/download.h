@@ -2,13 +2,19 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "install/progress_line.h"
+#include "platform/file.h"
 
 namespace inet {
 class Session;
-}
+class FtpConnection;
+class HttpConnection;
+class RemoteFile;
+class HttpFile;
+}  // namespace inet
 
 // The next server to try, shared by every download of a run; -1 once the list is used up.
 extern int32_t g_currentServer;
@@ -30,5 +36,46 @@ inet::Session* G_ManageInetSession(bool open);
 void G_SetInternetPorts(uint16_t ftpPort, uint16_t httpPort);
 uint16_t G_FtpPort();
 uint16_t G_HttpPort();
-// Back to the start of a run: server index 0, nothing open (tests run many installs in one process).
+// Back to the start of a run: server index 0, nothing open (tests run many installs in one
+// process).
 void G_ResetDownloadState();
+
+// ---- Sessions and connections ------------------------------------------------------------
+// The FTP connection to address, kept open for the next request of the same address; an empty
+// address (or another one) closes the one held. Null when it cannot be made.
+inet::FtpConnection* G_ConnectToFTP(const std::string& address, const std::string& user,
+                                    const std::string& password, uint16_t port);
+// The same for HTTP, without user name or password.
+inet::HttpConnection* G_ConnectToHTTP(const std::string& address, uint16_t port);
+
+// ---- Remote files ------------------------------------------------------------------------
+// Closes the file the previous call opened, then opens path + name on the server for reading
+// and stores the server's size (0 when it gives none). Null when the server cannot deliver the
+// file; an empty address only closes. The file stays valid until the next call.
+inet::RemoteFile* G_FileHandleFtp(std::string address, std::string path, std::string name,
+                                  uint32_t* size, ProgressLine* line, std::string user,
+                                  std::string password);
+inet::HttpFile* G_FileHandleHTTP(std::string address, std::string path, std::string name,
+                                 uint32_t* size, ProgressLine* line);
+// The size of the file at path on the server, 0 when none is found.
+uint32_t G_GetFtpFileSize(inet::FtpConnection& connection, const std::string& path);
+// The Content-Length of a sent request read as atol does, 0 when there is none.
+uint32_t G_GetHttpContentLength(inet::HttpFile& file);
+
+// ---- Required-file download --------------------------------------------------------------
+// From index on, the first server the mask allows: true with its entry, the path extended by
+// the directory part of fullName and the file name alone; false with index -1 at the end.
+bool G_NextServer(int32_t& index, int mask, uint8_t& protocol, std::string& address,
+                  std::string& path, std::string& fileName, std::string& user,
+                  std::string& password, const std::string& fullName);
+// The temporary file of a download: the directory part, "~", the last component, ".tmp".
+std::string G_TempDownloadName(const std::string& name);
+// Creates the temporary file's directories and the file itself (emptied when it exists).
+std::unique_ptr<File> G_OpenTempDownload(const std::string& name);
+// Closes both remote files, then the temporary file. False when the temporary file could not
+// be written out completely as it was closed.
+bool G_CloseTransfer(std::unique_ptr<File> temp);
+// Moves up to 4096 bytes from the remote file to the temporary file; 0 at the end or on failure.
+unsigned G_GetFileBlock(inet::RemoteFile& remote, File& temp);
+// Renames the temporary file to name, replacing a file of that name; false when it failed.
+bool G_RenameDownload(const std::string& name);

@@ -2,7 +2,8 @@
 
 std::string CutField(std::string& line, const std::string& sep) {
     size_t at = line.find(sep);
-    if (at == std::string::npos) return {};
+    if (at == std::string::npos)
+        return {};
     std::string field = line.substr(0, at);
     line.erase(0, at + sep.size());
     return field;
@@ -17,10 +18,13 @@ CServerList::CServerList(int capacity)
       m_maxIndex(capacity - 1),
       m_count(0) {}
 
-bool CServerList::Add(const std::string& line) { return SetAt(m_count, line); }
+bool CServerList::Add(const std::string& line) {
+    return SetAt(m_count, line);
+}
 
 bool CServerList::SetAt(int index, const std::string& line) {
-    if (index < 0 || index > m_maxIndex) return false;
+    if (index < 0 || index > m_maxIndex)
+        return false;
     const size_t slot = static_cast<size_t>(index);
     std::string rest = line;
     const bool wasFree = m_address[slot].empty();
@@ -37,21 +41,25 @@ bool CServerList::SetAt(int index, const std::string& line) {
     std::string user = CutField(rest, ":");
     std::string password = CutField(rest, "@");
     std::string address = CutField(rest, "/");
-    if (address.empty()) return false;
+    if (address.empty())
+        return false;
 
     m_user[slot] = std::move(user);
     m_password[slot] = std::move(password);
     m_address[slot] = std::move(address);
     m_path[slot] = std::move(rest);
-    if (wasFree) ++m_count;
+    if (wasFree)
+        ++m_count;
     return true;
 }
 
 bool CServerList::GetAt(int index, uint8_t& protocol, std::string& address, std::string& path,
                         std::string& user, std::string& password) const {
-    if (index < 0 || index > m_maxIndex) return false;
+    if (index < 0 || index > m_maxIndex)
+        return false;
     const size_t slot = static_cast<size_t>(index);
-    if (m_address[slot].empty()) return false;
+    if (m_address[slot].empty())
+        return false;
     protocol = m_protocol[slot];
     address = m_address[slot];
     path = m_path[slot];
@@ -62,13 +70,15 @@ bool CServerList::GetAt(int index, uint8_t& protocol, std::string& address, std:
 
 bool CServerList::HasFtpServer() const {
     for (int i = 0; i < m_count; ++i)
-        if (m_protocol[static_cast<size_t>(i)] == kFtp) return true;
+        if (m_protocol[static_cast<size_t>(i)] == kFtp)
+            return true;
     return false;
 }
 
 bool CServerList::HasHttpServer() const {
     for (int i = 0; i < m_count; ++i)
-        if (m_protocol[static_cast<size_t>(i)] != kFtp) return true;
+        if (m_protocol[static_cast<size_t>(i)] != kFtp)
+            return true;
     return false;
 }
 

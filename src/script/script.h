@@ -54,3 +54,11 @@ void G_StripComment(std::string& line);
 bool G_IsSectionHeader(const std::string& line);
 int G_FindSection(const std::string& line);
 bool G_CheckSections();
+
+// True when a path that the script names relative to a folder would leave it: it is absolute
+// (starts with a separator or a drive such as "C:") or has a ".." component (also one of more
+// dots or with spaces, which Windows may read as "..").
+bool G_IsEscapingPath(const std::string& path);
+// False, with a diagnostic line naming the entry, when a files_install name, a files_delete name
+// or a files_create link name leaves its folder. The loader refuses such a script.
+bool G_CheckScriptPaths();

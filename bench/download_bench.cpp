@@ -1,0 +1,241 @@
+// Download benchmark: a 256 MiB file over HTTP and over FTP from local servers, fetched by
+// G_DownloadRequiredFile (pacing 0, headless view) and by the curl command line, in one run.
+// Prints the best of several rounds for each and the ratio program / curl (goal: at most 1.2).
+//
+// Run: tools/bench (or build/release/bench/download_bench after a release build).
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "download/download.h"
+#include "platform/host.h"
+#include "script/script.h"
+#include "ui/headless/headless_view.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kSize = 256u * 1024u * 1024u;
+constexpr int kRounds = 3;
+
+pid_t Spawn(const std::vector<std::string>& argv, int* stdoutPipe) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    int out[2] = {-1, -1};
+    if (stdoutPipe != nullptr) {
+        if (::pipe(out) != 0)
+            throw std::runtime_error("pipe");
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addclose(&actions, out[1]);
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (stdoutPipe != nullptr) {
+        ::close(out[1]);
+        *stdoutPipe = out[0];
+    }
+    if (rc != 0)
+        throw std::runtime_error("cannot start " + argv[0]);
+    return pid;
+}
+
+// A server script of tools/ on 127.0.0.1; stopped when destroyed.
+class Server {
+  public:
+    explicit Server(std::vector<std::string> argv) {
+        int out = -1;
+        m_pid = Spawn(argv, &out);
+        std::string line;
+        while (line.find('\n') == std::string::npos) {
+            pollfd p{out, POLLIN, 0};
+            if (::poll(&p, 1, 20000) <= 0)
+                break;
+            char buf[64];
+            ssize_t n = ::read(out, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            line.append(buf, static_cast<size_t>(n));
+        }
+        ::close(out);
+        m_port = static_cast<uint16_t>(std::atoi(line.c_str()));
+        if (m_port == 0)
+            throw std::runtime_error("server did not start: " + argv[1]);
+    }
+    ~Server() {
+        ::kill(m_pid, SIGTERM);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    uint16_t Port() const { return m_port; }
+
+  private:
+    pid_t m_pid;
+    uint16_t m_port = 0;
+};
+
+double Seconds(const std::function<void()>& work) {
+    auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double CpuSeconds(const rusage& u) {
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs curl; returns the processor time it used (user and system).
+double RunCurl(const std::vector<std::string>& argv) {
+    pid_t pid = Spawn(argv, nullptr);
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("curl failed");
+    return CpuSeconds(usage);
+}
+
+void CheckDownloaded(const std::string& path) {
+    std::error_code ec;
+    if (fs::file_size(path, ec) != kSize)
+        throw std::runtime_error(path + " is not complete");
+    fs::remove(path);
+}
+
+struct Result {
+    double program;  // wall-clock seconds, best round
+    double curl;
+    double programCpu;  // processor seconds of the client in that round
+    double curlCpu;
+};
+
+Result Measure(const char* protocol, int mask, const std::string& url,
+               const std::vector<std::string>& curlOptions) {
+    Result best{1e9, 1e9, 0, 0};
+    for (int round = 0; round < kRounds; ++round) {
+        ui::HeadlessView view;
+        ui::Control itemBar(&view, ui::IDC_ITEM_PROGRESS), itemLabel(&view, ui::IDC_ITEM_LABEL);
+        ui::Control overallBar(&view, ui::IDC_OVERALL_PROGRESS),
+            overallLabel(&view, ui::IDC_OVERALL_LABEL);
+        ProgressLine item(&itemBar, &itemLabel), overall(&overallBar, &overallLabel);
+        overall.Setup("", 100, 0);
+        G_ResetDownloadState();  // a fresh session and login each round, as curl has
+        int code = -1;
+        rusage before{}, after{};
+        ::getrusage(RUSAGE_SELF, &before);
+        double t = Seconds(
+            [&] { code = G_DownloadRequiredFile(mask, "big.bin", kSize, &item, &overall); });
+        ::getrusage(RUSAGE_SELF, &after);
+        if (code != 0)
+            throw std::runtime_error(std::string(protocol) + " download failed");
+        CheckDownloaded("big.bin");
+        if (t < best.program) {
+            best.program = t;
+            best.programCpu = CpuSeconds(after) - CpuSeconds(before);
+        }
+
+        std::vector<std::string> argv = {"curl", "-s", "-S", "-o", "curl.bin"};
+        argv.insert(argv.end(), curlOptions.begin(), curlOptions.end());
+        argv.push_back(url);
+        double cpu = 0;
+        t = Seconds([&] { cpu = RunCurl(argv); });
+        if (t < best.curl) {
+            best.curl = t;
+            best.curlCpu = cpu;
+        }
+        CheckDownloaded("curl.bin");
+    }
+    G_ResetDownloadState();
+    return best;
+}
+
+void Print(const char* protocol, const Result& r) {
+    const double mib = kSize / (1024.0 * 1024.0);
+    const double ratio = r.program / r.curl;
+    std::printf(
+        "%-5s program %6.3f s (%6.1f MiB/s, cpu %.3f s)   curl %6.3f s (%6.1f MiB/s, cpu %.3f s)"
+        "   ratio %.2f %s\n",
+        protocol, r.program, mib / r.program, r.programCpu, r.curl, mib / r.curl, r.curlCpu, ratio,
+        ratio <= 1.2 ? "(goal 1.2 met)" : "(goal 1.2 NOT met)");
+}
+
+}  // namespace
+
+int main() {
+    plat::SetPacing(0);
+    const std::string python = "/usr/bin/python3";
+    const std::string tools = std::string(Q3_SOURCE_DIR) + "/tools/";
+    std::string base = (fs::temp_directory_path() / "q3bench-XXXXXX").string();
+    if (::mkdtemp(base.data()) == nullptr)
+        return 1;
+    const std::string root = base + "/root";
+    const std::string work = base + "/work";
+    fs::create_directories(root);
+    fs::create_directories(work);
+    int status = 0;
+    try {
+        {
+            // A pattern that does not compress, written once.
+            std::ofstream out(root + "/big.bin", std::ios::binary);
+            std::vector<uint32_t> block(1 << 18);
+            uint32_t x = 12345;
+            for (uint32_t done = 0; done < kSize; done += block.size() * 4) {
+                for (uint32_t& v : block)
+                    v = x = x * 1664525u + 1013904223u;
+                out.write(reinterpret_cast<const char*>(block.data()), block.size() * 4);
+            }
+        }
+        for (const char* v : {"http_proxy", "ftp_proxy", "all_proxy", "ALL_PROXY"})
+            ::unsetenv(v);
+        Server http({python, tools + "http_server.py", "--root", root});
+        Server ftp({python, tools + "ftp_server.py", "--root", root});
+        G_SetInternetPorts(ftp.Port(), http.Port());
+        fs::current_path(work);
+        std::printf("256 MiB from 127.0.0.1, best of %d rounds\n", kRounds);
+
+        g_files_inetpaths.Clear();
+        g_files_inetpaths.Add("http://127.0.0.1/");
+        Result h = Measure("HTTP", 2,
+                           "http://127.0.0.1:" + std::to_string(http.Port()) + "/big.bin", {"-0"});
+        Print("HTTP", h);
+
+        g_files_inetpaths.Clear();
+        g_files_inetpaths.Add("ftp://127.0.0.1/");
+        Result f = Measure("FTP", 1, "ftp://127.0.0.1:" + std::to_string(ftp.Port()) + "/big.bin",
+                           {"-P", "-", "--disable-eprt"});
+        Print("FTP", f);
+        rusage self{};
+        ::getrusage(RUSAGE_SELF, &self);
+        std::printf("peak memory of the program: %.1f MiB (the file is never held whole)\n",
+                    self.ru_maxrss / 1024.0);
+        g_files_inetpaths.Clear();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "download_bench: %s\n", e.what());
+        status = 1;
+    }
+    fs::current_path(fs::temp_directory_path());
+    std::error_code ec;
+    fs::remove_all(base, ec);
+    return status;
+}

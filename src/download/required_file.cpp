@@ -1,0 +1,192 @@
+// Fetching one missing required file: the server rotation, the temporary file, the block loop
+// and the rename into place.
+#include <memory>
+
+#include "download/download.h"
+#include "files/file_helpers.h"
+#include "files/reports.h"
+#include "platform/host.h"
+#include "platform/inet/inet.h"
+#include "script/open_file.h"
+#include "script/script.h"
+
+int32_t g_currentServer = 0;
+
+namespace {
+
+// The internet block buffer, apart from the local copy's; one block transfer at a time.
+char g_inetBlock[kBlockSize];
+
+// The directory part of name (up to and including its last separator) and its last component.
+void SplitName(const std::string& name, std::string& directory, std::string& last) {
+    size_t sep = G_FindLastSeparator(name);
+    directory = sep == std::string::npos ? std::string() : name.substr(0, sep + 1);
+    last = sep == std::string::npos ? name : name.substr(sep + 1);
+}
+
+bool IsAbsolute(const std::string& path) {
+    if (!path.empty() && G_IsSeparator(path[0]))
+        return true;
+    return path.size() >= 2 && path[1] == ':';
+}
+
+}  // namespace
+
+void G_ResetDownloadState() {
+    G_ManageInetSession(false);
+    g_currentServer = 0;
+}
+
+bool G_NextServer(int32_t& index, int mask, uint8_t& protocol, std::string& address,
+                  std::string& path, std::string& fileName, std::string& user,
+                  std::string& password, const std::string& fullName) {
+    for (;;) {
+        if (!g_files_inetpaths.GetAt(index, protocol, address, path, user, password)) {
+            index = -1;
+            return false;
+        }
+        const int bit = protocol == CServerList::kFtp ? 1 : 2;
+        if ((mask & bit) != 0)
+            break;
+        ++index;
+    }
+    std::string directory;
+    SplitName(fullName, directory, fileName);
+    path += directory;
+    return true;
+}
+
+std::string G_TempDownloadName(const std::string& name) {
+    std::string directory, last;
+    SplitName(name, directory, last);
+    return directory + "~" + last + ".tmp";
+}
+
+std::unique_ptr<File> G_OpenTempDownload(const std::string& name) {
+    std::string directory;
+    std::string rest = name;
+    while (G_SplitFirstComponent(directory, rest)) {
+    }
+    // G_CreateDirectories never creates the first component of its path (the root of an
+    // absolute path). A relative directory gets ".\" in front, so that every one of its
+    // folders is made: baseq3\maps\x.bsp needs baseq3 as well as baseq3\maps.
+    if (!directory.empty())
+        G_CreateDirectories(IsAbsolute(directory) ? directory : ".\\" + directory);
+    return G_OpenFile(G_TempDownloadName(name).c_str(),
+                      File::modeCreate | File::modeReadWrite | File::typeBinary);
+}
+
+bool G_CloseTransfer(std::unique_ptr<File> temp) {
+    G_FileHandleFtp("", "", "", nullptr, nullptr, "", "");
+    G_FileHandleHTTP("", "", "", nullptr, nullptr);
+    if (!temp)
+        return true;
+    bool written = true;
+    try {
+        temp->Close();  // writes out the last buffered blocks
+    } catch (const FileException& e) {
+        G_ReportFileException(e, "G_CloseTransfer");
+        written = false;
+    }
+    temp.reset();
+    return written;
+}
+
+unsigned G_GetFileBlock(inet::RemoteFile& remote, File& temp) {
+    unsigned count;
+    try {
+        count = remote.Read(g_inetBlock, kBlockSize);
+    } catch (const InternetException& e) {
+        G_ReportInetException(e, "G_GetFileBlock");
+        return 0;
+    }
+    return G_WriteFileBlock(temp, g_inetBlock, count) ? count : 0;
+}
+
+bool G_RenameDownload(const std::string& name) {
+    try {
+        File::Rename(G_TempDownloadName(name), name);  // replaces a file of that name
+        return true;
+    } catch (const FileException& e) {
+        G_ReportFileException(e, "G_RenameDownload");
+        return false;
+    }
+}
+
+int G_DownloadRequiredFile(int mask, const std::string& name, uint32_t expectedSize,
+                           ProgressLine* item, ProgressLine* overall) {
+    item->Setup("", 1, 0);
+    if (g_currentServer == -1)
+        return kDownloadNoServer;
+    for (;;) {
+        item->SetText("Retrieving server information ... ");
+        uint8_t protocol = 0;
+        std::string address, path, fileName, user, password;
+        if (!G_NextServer(g_currentServer, mask, protocol, address, path, fileName, user, password,
+                          name))
+            return kDownloadNoServer;
+
+        inet::RemoteFile* remote = nullptr;
+        uint32_t remoteSize = 0;
+        if (protocol == CServerList::kHttp)
+            remote = G_FileHandleHTTP(address, path, fileName, &remoteSize, item);
+        else
+            remote = G_FileHandleFtp(address, path, fileName, &remoteSize, item, user, password);
+        if (remote == nullptr) {
+            ++g_currentServer;
+            continue;
+        }
+
+        std::unique_ptr<File> temp = G_OpenTempDownload(name);
+        if (!temp) {
+            item->SetText("Local file-system failure ...");
+            plat::Sleep(1000);
+            return kDownloadLocalFailure;
+        }
+        uint32_t count = 0;
+
+        if (remoteSize != 0 && remoteSize != expectedSize) {
+            item->SetText("File size mismatch ...  Aborting!");
+            plat::Sleep(1000);
+            G_CloseTransfer(std::move(temp));
+            ++g_currentServer;
+            continue;
+        }
+        if (remoteSize == 0)
+            remoteSize = expectedSize;
+
+        item->SetText("Downloading %s", fileName.c_str());
+        item->SetRangeAndPos(static_cast<int>(expectedSize / 1024), static_cast<int>(count / 1024));
+        const int overallStart = overall != nullptr ? overall->GetPos() : 0;
+
+        while (count < remoteSize) {
+            unsigned moved = G_GetFileBlock(*remote, *temp);
+            if (moved == 0)
+                break;
+            count += moved;
+            item->SetPos(static_cast<int>(count / 1024));
+            if (remoteSize > 4096)
+                item->SetText("Downloading %s - %ik of %ik", fileName.c_str(),
+                              static_cast<int>(count / 1024), static_cast<int>(remoteSize / 1024));
+            else
+                item->SetText("Downloading %s - %i of %i bytes", fileName.c_str(),
+                              static_cast<int>(count), static_cast<int>(remoteSize));
+            if (overall != nullptr)
+                overall->SetPos(overallStart + static_cast<int>(count / 1024));
+        }
+
+        plat::Sleep(250);
+        const bool written = G_CloseTransfer(std::move(temp));
+        if (count + 1 < remoteSize)
+            return kDownloadBroken;
+        // Blocks that never reached the disk leave the file short as surely as a broken
+        // transfer does.
+        if (!written)
+            return kDownloadBroken;
+        // Code 0 promises the file is in place; a rename that failed is a failure of the local
+        // file system.
+        if (!G_RenameDownload(name))
+            return kDownloadLocalFailure;
+        return kDownloadOk;
+    }
+}

@@ -1,0 +1,133 @@
+#include "files/copy_remove.h"
+
+#include <memory>
+
+#include "files/file_helpers.h"
+#include "files/reports.h"
+#include "platform/host.h"
+#include "script/open_file.h"
+
+namespace {
+
+// The folder and the name with exactly one separator between them: a backslash is added only
+// when the folder does not already end in a slash or a backslash.
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    std::string path = folder;
+    if (path.empty() || G_FindLastSeparator(path) != path.size() - 1)
+        path += '\\';
+    return path + name;
+}
+
+// Closes a file that only was read; nothing of it can be lost.
+void Release(std::unique_ptr<File>& file) {
+    if (file)
+        file->Abort();
+    file.reset();
+}
+
+// True when an existing destination may be replaced: it is a file that this program can open for
+// writing and that no one holds open. A destination that does not exist yet is fine too.
+bool DestinationReplaceable(const std::string& destination) {
+    if (!plat::FileExists(destination))
+        return true;
+    std::unique_ptr<File> probe =
+        G_OpenFile(destination.c_str(), File::modeWrite | File::typeBinary);
+    if (!probe)
+        return false;
+    probe->Abort();
+    return true;
+}
+
+}  // namespace
+
+bool G_CheckRequiredFile(const std::string& name, int expectedSize, std::string installFolder) {
+    std::unique_ptr<File> file = G_OpenFile(name.c_str(), File::modeRead);
+    if (!file && !installFolder.empty()) {
+        file = G_OpenFile(JoinPath(installFolder, name).c_str(), File::modeRead);
+    }
+    if (!file)
+        return false;
+    int32_t length = G_GetFileLegnth(*file);
+    Release(file);
+    return length == expectedSize;
+}
+
+// The copy goes into a temporary file beside the destination ("~name.tmp"), which replaces the
+// destination only once every byte has arrived and been written out. A copy that fails or is cut
+// off leaves the destination as it was.
+bool G_CopyFile(const std::string& installFolder, const std::string& name, ProgressLine* item,
+                ProgressLine* overall) {
+    const std::string destination = JoinPath(installFolder, name);
+    const size_t lastSep = G_FindLastSeparator(destination);
+    if (lastSep != std::string::npos)
+        G_CreateDirectories(destination.substr(0, lastSep));
+    const std::string temporary =
+        destination.substr(0, lastSep + 1) + "~" + destination.substr(lastSep + 1) + ".tmp";
+
+    std::unique_ptr<File> source = G_OpenFile(name.c_str(), File::modeRead | File::typeBinary);
+    if (!source)
+        return false;
+    const int32_t length = G_GetFileLegnth(*source);
+
+    item->Setup("", length / 1024, 0);
+    item->SetText("Copying %s", G_StripPath(name).c_str());
+
+    std::unique_ptr<File> target;
+    if (DestinationReplaceable(destination)) {
+        target =
+            G_OpenFile(temporary.c_str(), File::modeCreate | File::modeWrite | File::typeBinary);
+    }
+    if (!target) {
+        Release(source);
+        return false;
+    }
+
+    const int base = overall->GetPos();
+    int32_t count = 0;
+    while (count < length) {
+        unsigned moved = G_GetFileBlock(*source, *target);
+        if (moved == 0)
+            break;
+        count += static_cast<int32_t>(moved);
+        item->SetPos(count / 1024);
+        overall->SetPos(base + count / 4096);
+    }
+
+    Release(source);
+    bool whole = count >= length;
+    try {
+        target->Close();  // writes out what the file layer still buffers
+    } catch (const FileException& e) {
+        G_ReportFileException(e, "G_CopyFile");
+        whole = false;
+    }
+    target.reset();
+
+    if (whole) {
+        try {
+            File::Rename(temporary, destination);
+        } catch (const FileException& e) {
+            G_ReportFileException(e, "G_CopyFile");
+            whole = false;
+        }
+    }
+    if (!whole) {
+        plat::DeleteFile(temporary);
+        return false;
+    }
+
+    item->SetRangeAndPos(1, 1);
+    plat::Sleep(250);
+    return true;
+}
+
+bool G_RemoveFile(const std::string& folder, const std::string& name, ProgressLine* item) {
+    const std::string path = JoinPath(folder, name);
+    item->Setup("", 1, 0);
+    item->SetText("Removing %s", G_StripPath(name).c_str());
+    if (!plat::DeleteFile(path))
+        return false;
+    item->SetPos(1);
+    plat::Sleep(250);
+    return true;
+}

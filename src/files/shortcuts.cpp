@@ -1,0 +1,112 @@
+#include "files/shortcuts.h"
+
+#include <memory>
+
+#include "files/file_helpers.h"
+#include "files/reports.h"
+#include "platform/host.h"
+#include "script/open_file.h"
+
+namespace {
+
+// The programs folder, looked up once by the install worker and kept until the process ends.
+std::string& ProgramsFolder() {
+    static auto* folder = new std::string;
+    return *folder;
+}
+bool g_programsFolderLooked = false;
+
+}  // namespace
+
+bool G_InitComLibrary() {
+    return plat::InitCom();
+}
+
+std::string G_GetSpecialFolder(void* /*owner*/, int csidl) {
+    return plat::GetSpecialFolderPath(csidl);
+}
+
+std::string G_GetProgramsFolder(void* owner) {
+    if (g_programsFolderLooked)
+        return ProgramsFolder();
+    g_programsFolderLooked = true;
+    std::string folder = G_GetSpecialFolder(owner, plat::CSIDL_COMMON_PROGRAMS);
+    if (folder.empty()) {
+        G_DebugOut("system is not multi-user");
+        folder = G_GetSpecialFolder(owner, plat::CSIDL_PROGRAMS);
+    }
+    ProgramsFolder() = folder;
+    return folder;
+}
+
+void G_ResetProgramsFolder() {
+    ProgramsFolder().clear();
+    g_programsFolderLooked = false;
+}
+
+void G_CreateShortcut(const std::string& installFolder, std::string line, ProgressLine* item) {
+    const std::string programs = G_GetProgramsFolder(nullptr);
+    item->Setup("", 1, 0);
+
+    const size_t comma = line.find(',');
+    if (comma == std::string::npos)
+        return;
+    // Without a programs folder every link would land at the root of the file system.
+    if (programs.empty()) {
+        G_DebugOut("no programs folder: no short-cut made");
+        return;
+    }
+
+    std::string linkPath = programs + "\\" + line.substr(comma + 1);
+    const std::string target = line.substr(0, comma);
+
+    const size_t groupEnd = G_FindLastSeparator(linkPath);
+    if (groupEnd != std::string::npos)
+        G_CreateDirectories(linkPath.substr(0, groupEnd));
+
+    if (target.compare(0, 5, "http:") == 0) {
+        linkPath += ".url";
+        G_CreateUrlLink(linkPath.c_str(), target.c_str());
+    } else {
+        linkPath += ".lnk";
+        const std::string full = installFolder + target;
+        const size_t lastSep = G_FindLastSeparator(full);
+        const size_t fileStart = lastSep == std::string::npos ? 0 : lastSep + 1;
+        const std::string workingDir = full.substr(0, fileStart);
+        std::string program = full;
+        std::string arguments;
+        if (const size_t space = full.find(' ', fileStart); space != std::string::npos) {
+            program = full.substr(0, space);
+            arguments = full.substr(space + 1);
+        }
+        if (!G_CreateShellLink(program.c_str(), arguments.c_str(), workingDir.c_str(),
+                               linkPath.c_str(), "")) {
+            G_DebugOut("failed to create short-cut");
+        }
+    }
+    item->Step(1);
+}
+
+bool G_CreateShellLink(const char* path, const char* arguments, const char* workingDir,
+                       const char* linkFile, const char* description) {
+    return plat::CreateShellLink(path, arguments, workingDir, linkFile, description);
+}
+
+bool G_CreateUrlLink(const char* linkFile, const char* url) {
+    std::unique_ptr<File> file =
+        G_OpenFile(linkFile, File::modeCreate | File::modeWrite | File::typeText);
+    if (!file)
+        return false;
+    try {
+        file->WriteString("[InternetShortcut]\n");
+        file->WriteString(std::string("URL=") + (url ? url : "") + "\n");
+        file->Close();
+    } catch (const FileException&) {
+        // A link file that could not be written whole is not left behind half-written.
+        file->Abort();
+        file.reset();
+        plat::DeleteFile(linkFile);
+        return false;
+    }
+    return true;
+}

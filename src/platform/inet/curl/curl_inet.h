@@ -1,0 +1,34 @@
+// Linux internet host: inet.h over libcurl (multi interface, pull-style reads).
+//
+// Checklist, and where it differs from the Windows program (WinInet):
+// - Session: the agent name goes out as the User-Agent of HTTP requests; proxies are the
+//   system's as curl finds them (http_proxy, ftp_proxy, no_proxy), the Linux counterpart of
+//   "use the preconfigured proxy".
+// - FTP: one curl handle and connection cache per FtpConnection, so every file of a connection
+//   goes over the one logged-in control connection; active mode with PORT on the control
+//   connection's address (passive: PASV); binary; credentials handed to curl apart from the
+//   URL. An empty user and password log in as anonymous.
+//   Paths are relative to the login directory: curl returns there before every transfer on a
+//   reused connection. SetCurrentDirectory only records the directory; the server sees the CWD
+//   when the file is opened. The size lookup is SIZE, not a listing.
+//   An idle control connection is kept (WinInet keeps it too); when the server has dropped it,
+//   curl logs in again instead of failing. A file closed before the server has sent all it
+//   announced costs the control connection: the next file logs in again.
+// - HTTP: HTTP/1.0 GET, no redirection followed, no cache (curl has none; through a proxy curl
+//   adds "Pragma: no-cache"). No Accept header unless the caller adds one.
+// - Reads: the transfer runs in this thread only while Read, OpenFile, SendRequest or Close
+//   drive it; received data waits in a bounded buffer and the transfer pauses when it is full.
+// - Errors: curl's codes become WinInet's numbers (inet::err); the message is curl's text, and
+//   the connection's password is struck out of it.
+// - Backslashes in paths and objects go out as slashes.
+// - Stalls: 60 s to connect, and a transfer that moves nothing for 60 s fails.
+#pragma once
+
+#include <string>
+
+namespace inet::curlhost {
+
+// Strikes every occurrence of secret out of text.
+std::string Scrub(std::string text, const std::string& secret);
+
+}  // namespace inet::curlhost

@@ -1,0 +1,150 @@
+// FTP over curl: one set of handles per connection, so every file shares its control connection.
+#include "platform/inet/curl/ftp.h"
+
+#include "platform/inet/curl/transfer.h"
+
+namespace inet::curlhost {
+
+namespace {
+
+class CurlFtpFile final : public RemoteFile {
+  public:
+    explicit CurlFtpFile(std::unique_ptr<Transfer> transfer) : m_transfer(std::move(transfer)) {}
+    ~CurlFtpFile() override { Close(); }
+    unsigned Read(void* buffer, unsigned count) override {
+        if (!m_transfer)
+            throw MakeError(err::kIncorrectHandleState, "The file is closed.");
+        return m_transfer->Read(buffer, count > 4096 ? 4096 : count);
+    }
+    void Close() override {
+        if (m_transfer)
+            m_transfer->Finish();
+        m_transfer.reset();
+    }
+
+  private:
+    std::unique_ptr<Transfer> m_transfer;
+};
+
+class CurlFtpConnection final : public FtpConnection {
+  public:
+    CurlFtpConnection(const std::string& address, const std::string& user,
+                      const std::string& password, uint16_t port, bool passive)
+        : m_handles(std::make_shared<Handles>()),
+          m_address(address),
+          m_user(user),
+          m_password(password),
+          m_port(port),
+          m_passive(passive) {
+        // Log in now: a bodiless request for the login directory leaves the logged-in control
+        // connection in the cache of the handles.
+        Run(Prepare("", true));
+    }
+    ~CurlFtpConnection() override { Close(); }
+
+    bool SetCurrentDirectory(const std::string& path) override {
+        m_directory = path;
+        return true;
+    }
+
+    std::unique_ptr<RemoteFile> OpenFile(const std::string& name) override {
+        if (!m_handles)
+            throw MakeError(err::kIncorrectHandleState, "The connection is closed.");
+        if (name.empty())
+            throw MakeError(err::kExtendedError, "No file name was given.");
+        std::string path = m_directory;
+        if (!path.empty() && path.back() != '/' && path.back() != '\\')
+            path += '/';
+        auto transfer = Prepare(path + name, false);
+        transfer->Start();
+        Transfer* t = transfer.get();
+        // The file is open once the server has started sending it (or sent all of it).
+        t->DriveUntil([t] { return t->Received() > 0; });
+        if (t->Done() && t->Result() != CURLE_OK) {
+            InternetException e = MakeError(t->Result(), m_handles->errbuf, m_password);
+            t->Finish();
+            throw e;
+        }
+        return std::make_unique<CurlFtpFile>(std::move(transfer));
+    }
+
+    bool GetFileSize(const std::string& path, uint64_t& size) override {
+        if (!m_handles || m_handles->busy)
+            return false;
+        try {
+            auto transfer = Prepare(path, true);
+            transfer->Start();
+            transfer->DriveUntil([] { return false; });
+            transfer->Finish();
+            if (transfer->Result() != CURLE_OK)
+                return false;
+            curl_off_t length = -1;
+            curl_easy_getinfo(m_handles->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            if (length < 0)
+                return false;
+            size = static_cast<uint64_t>(length);
+            return true;
+        } catch (const InternetException&) {
+            return false;
+        }
+    }
+
+    void Close() override { m_handles.reset(); }
+
+  private:
+    // Points the handles at path (relative to the login directory) for a download, or for the
+    // commands before one when noBody is set.
+    std::unique_ptr<Transfer> Prepare(const std::string& path, bool noBody) {
+        if (!m_handles)
+            throw MakeError(err::kIncorrectHandleState, "The connection is closed.");
+        if (m_handles->busy)
+            throw MakeError(err::kFtpTransferInProgress,
+                            "A file of this connection is still open.");
+        const std::string url = BuildUrl("ftp", m_address, m_port, path);
+        CURL* easy = m_handles->easy;
+        curl_easy_reset(easy);
+        SetCommonOptions(easy, m_handles->errbuf);
+        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(easy, CURLOPT_NOBODY, noBody ? 1L : 0L);
+        curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, 0L);  // binary
+        if (m_passive) {
+            curl_easy_setopt(easy, CURLOPT_FTP_USE_EPSV, 0L);  // PASV
+        } else {
+            curl_easy_setopt(easy, CURLOPT_FTPPORT, "-");      // the control connection's address
+            curl_easy_setopt(easy, CURLOPT_FTP_USE_EPRT, 0L);  // PORT (EPRT only for IPv6)
+        }
+        // Credentials go to curl apart from the URL. None at all is curl's anonymous login.
+        if (!m_user.empty() || !m_password.empty()) {
+            curl_easy_setopt(easy, CURLOPT_USERNAME, m_user.empty() ? "anonymous" : m_user.c_str());
+            curl_easy_setopt(easy, CURLOPT_PASSWORD, m_password.c_str());
+        }
+        return std::make_unique<Transfer>(m_handles, m_password);
+    }
+
+    void Run(std::unique_ptr<Transfer> transfer) {
+        transfer->Start();
+        transfer->DriveUntil([] { return false; });
+        transfer->Finish();
+        if (transfer->Result() != CURLE_OK)
+            throw MakeError(transfer->Result(), m_handles->errbuf, m_password);
+    }
+
+    std::shared_ptr<Handles> m_handles;
+    std::string m_address;
+    std::string m_user;
+    std::string m_password;
+    uint16_t m_port;
+    bool m_passive;
+    std::string m_directory;  // relative to the login directory
+};
+
+}  // namespace
+
+std::unique_ptr<FtpConnection> OpenFtpConnection(const std::string& address,
+                                                 const std::string& user,
+                                                 const std::string& password, uint16_t port,
+                                                 bool passive) {
+    return std::make_unique<CurlFtpConnection>(address, user, password, port, passive);
+}
+
+}  // namespace inet::curlhost

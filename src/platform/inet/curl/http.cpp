@@ -1,0 +1,196 @@
+// HTTP over curl: every request has its own handles (HTTP/1.0 closes the connection after each
+// response anyway).
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/inet/curl/ftp.h"
+#include "platform/inet/curl/transfer.h"
+
+namespace inet::curlhost {
+
+namespace {
+
+bool SameName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string Trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos)
+        return {};
+    size_t e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+// The name of a "Name: value" line, or "" when it is no header line.
+std::string HeaderName(const std::string& line) {
+    size_t colon = line.find(':');
+    if (colon == std::string::npos)
+        return {};
+    return Trim(line.substr(0, colon));
+}
+
+class CurlHttpFile final : public HttpFile {
+  public:
+    CurlHttpFile(std::string url, const std::string& agent)
+        : m_handles(std::make_shared<Handles>()), m_url(std::move(url)) {
+        if (!agent.empty())
+            m_headers.push_back("User-Agent: " + agent);
+    }
+    ~CurlHttpFile() override { Close(); }
+
+    void AddRequestHeaders(const std::string& headers) override {
+        size_t start = 0;
+        while (start < headers.size()) {
+            size_t end = headers.find('\n', start);
+            if (end == std::string::npos)
+                end = headers.size();
+            std::string line = headers.substr(start, end - start);
+            start = end + 1;
+            while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+                line.pop_back();
+            std::string name = HeaderName(line);
+            if (name.empty())
+                continue;
+            bool present =
+                std::any_of(m_headers.begin(), m_headers.end(),
+                            [&](const std::string& h) { return SameName(HeaderName(h), name); });
+            if (!present)
+                m_headers.push_back(line);
+        }
+    }
+
+    void SendRequest() override {
+        if (m_transfer || !m_handles)
+            throw MakeError(err::kIncorrectHandleState, "The request was already sent.");
+        CURL* easy = m_handles->easy;
+        SetCommonOptions(easy, m_handles->errbuf);
+        curl_easy_setopt(easy, CURLOPT_URL, m_url.c_str());
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+        m_list.reset();
+        curl_slist* list = nullptr;
+        bool accept = false;
+        for (const std::string& h : m_headers) {
+            accept = accept || SameName(HeaderName(h), "Accept");
+            list = curl_slist_append(list, h.c_str());
+        }
+        if (!accept)
+            list = curl_slist_append(list, "Accept:");  // no Accept header at all
+        m_list.reset(list);
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+
+        m_transfer = std::make_unique<Transfer>(m_handles, std::string());
+        m_transfer->onHeader = [this](const char* data, size_t size) { OnHeader(data, size); };
+        m_transfer->Start();
+        m_transfer->DriveUntil([this] { return m_headersDone; });
+        if (!m_headersDone) {
+            InternetException e =
+                m_transfer->Result() != CURLE_OK
+                    ? MakeError(m_transfer->Result(), m_handles->errbuf, std::string())
+                    : MakeError(err::kHttpInvalidServerResponse, "The server sent no answer.");
+            m_transfer->Finish();
+            throw e;
+        }
+    }
+
+    bool QueryStatusCode(uint32_t& code) override {
+        if (!m_headersDone || m_status <= 0)
+            return false;
+        code = static_cast<uint32_t>(m_status);
+        return true;
+    }
+
+    bool QueryContentLength(std::string& text) override {
+        if (!m_headersDone || !m_hasLength)
+            return false;
+        text = m_length;
+        return true;
+    }
+
+    unsigned Read(void* buffer, unsigned count) override {
+        if (!m_transfer)
+            throw MakeError(err::kIncorrectHandleState, "The request was not sent.");
+        return m_transfer->Read(buffer, count > 4096 ? 4096 : count);
+    }
+
+    void Close() override {
+        if (m_transfer)
+            m_transfer->Finish();
+        m_transfer.reset();
+        m_handles.reset();
+        m_list.reset();
+    }
+
+  private:
+    void OnHeader(const char* data, size_t size) {
+        std::string line(data, size);
+        if (line.compare(0, 5, "HTTP/") == 0) {
+            // A new response begins (after an interim one): forget the last one's headers.
+            m_hasLength = false;
+            m_length.clear();
+            m_status = 0;
+            size_t sp = line.find(' ');
+            if (sp != std::string::npos)
+                m_status = std::atoi(line.c_str() + sp + 1);
+            return;
+        }
+        if (line == "\r\n" || line == "\n") {
+            if (m_status >= 200 || m_status == 0)
+                m_headersDone = true;
+            return;
+        }
+        if (!m_hasLength && SameName(HeaderName(line), "Content-Length")) {
+            m_hasLength = true;
+            m_length = Trim(line.substr(line.find(':') + 1));
+        }
+    }
+
+    struct SlistFree {
+        void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    };
+
+    std::shared_ptr<Handles> m_handles;
+    std::string m_url;
+    std::vector<std::string> m_headers;
+    std::unique_ptr<curl_slist, SlistFree> m_list;
+    std::unique_ptr<Transfer> m_transfer;
+    bool m_headersDone = false;
+    int m_status = 0;
+    bool m_hasLength = false;
+    std::string m_length;
+};
+
+class CurlHttpConnection final : public HttpConnection {
+  public:
+    CurlHttpConnection(std::string address, uint16_t port, std::string agent)
+        : m_address(std::move(address)), m_port(port), m_agent(std::move(agent)) {}
+
+    std::unique_ptr<HttpFile> OpenRequest(const std::string& object) override {
+        std::string path = object;
+        if (!path.empty() && (path[0] == '/' || path[0] == '\\'))
+            path.erase(0, 1);
+        return std::make_unique<CurlHttpFile>(BuildUrl("http", m_address, m_port, path), m_agent);
+    }
+    void Close() override {}
+
+  private:
+    std::string m_address;
+    uint16_t m_port;
+    std::string m_agent;
+};
+
+}  // namespace
+
+std::unique_ptr<HttpConnection> OpenHttpConnection(const std::string& address, uint16_t port,
+                                                   const std::string& agent) {
+    return std::make_unique<CurlHttpConnection>(address, port, agent);
+}
+
+}  // namespace inet::curlhost

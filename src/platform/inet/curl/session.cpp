@@ -1,0 +1,45 @@
+// The session of the curl host and the factory the core calls.
+#include <curl/curl.h>
+
+#include <mutex>
+
+#include "platform/inet/curl/ftp.h"
+#include "platform/inet/curl/transfer.h"
+#include "platform/inet/inet.h"
+
+namespace inet {
+
+namespace {
+
+class CurlSession final : public Session {
+  public:
+    explicit CurlSession(std::string agent) : m_agent(std::move(agent)) {}
+
+    std::unique_ptr<FtpConnection> GetFtpConnection(const std::string& address,
+                                                    const std::string& user,
+                                                    const std::string& password, uint16_t port,
+                                                    bool passive) override {
+        return curlhost::OpenFtpConnection(address, user, password, port, passive);
+    }
+    std::unique_ptr<HttpConnection> GetHttpConnection(const std::string& address,
+                                                      uint16_t port) override {
+        return curlhost::OpenHttpConnection(address, port, m_agent);
+    }
+    void Close() override {}
+
+  private:
+    std::string m_agent;
+};
+
+}  // namespace
+
+std::unique_ptr<Session> OpenSession(const std::string& agent) {
+    static std::once_flag once;
+    static CURLcode started = CURLE_OK;
+    std::call_once(once, [] { started = curl_global_init(CURL_GLOBAL_DEFAULT); });
+    if (started != CURLE_OK)
+        throw curlhost::MakeError(started, nullptr, std::string());
+    return std::make_unique<CurlSession>(agent);
+}
+
+}  // namespace inet

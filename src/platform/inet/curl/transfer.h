@@ -1,0 +1,93 @@
+// Internal to the curl host: the handles behind a connection, one pull-style transfer, URLs and
+// errors.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/exceptions.h"
+
+namespace inet::curlhost {
+
+// The InternetException for a curl failure: WinInet's number for the code, curl's message with
+// the details of errbuf, and secret struck out.
+InternetException MakeError(CURLcode code, const char* errbuf, const std::string& secret);
+InternetException MakeError(uint32_t number, const std::string& message);
+
+// "scheme://host:port/" followed by path, percent-encoded; throws when the host is not a plain
+// host name or address. ftp: every byte but unreserved ones and '/' is encoded (curl decodes the
+// path into FTP commands). http: spaces, controls, bytes above 126 and '#' are encoded; the rest
+// goes out as the caller wrote it. '\\' becomes '/' in both.
+std::string BuildUrl(const char* scheme, const std::string& host, uint16_t port,
+                     const std::string& path);
+
+// One curl easy handle with a multi handle of its own. The multi keeps the connection cache, so
+// the transfers made through the same Handles share their connection.
+struct Handles {
+    Handles();
+    ~Handles();
+    Handles(const Handles&) = delete;
+    Handles& operator=(const Handles&) = delete;
+
+    CURLM* multi = nullptr;
+    CURL* easy = nullptr;
+    char errbuf[CURL_ERROR_SIZE] = {};
+    bool busy = false;  // a transfer is on the handles
+};
+
+// Options every transfer of this host sets.
+void SetCommonOptions(CURL* easy, char* errbuf);
+
+// One transfer on a set of handles. Received data goes into a bounded ring buffer; when it is
+// full the transfer pauses until Read empties it.
+class Transfer {
+  public:
+    Transfer(std::shared_ptr<Handles> handles, std::string secret);
+    ~Transfer();
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    // Installs the callbacks and starts the transfer; throws when curl refuses it.
+    void Start();
+    // Runs the transfer until stop() holds or it has ended.
+    void DriveUntil(const std::function<bool()>& stop);
+    // Fills buffer with up to count bytes; fewer only at the end. Throws when the transfer
+    // failed and no byte is left to hand out.
+    unsigned Read(void* buffer, unsigned count);
+    // Takes the transfer off the handles. When everything the server announced has arrived,
+    // the transfer is first run to its proper end (a few bytes at most), which keeps an FTP
+    // control connection usable; otherwise it is cut off.
+    void Finish();
+
+    bool Done() const { return m_done; }
+    CURLcode Result() const { return m_result; }
+    uint64_t Received() const { return m_received; }
+    const std::shared_ptr<Handles>& Handle() const { return m_handles; }
+    // Every header line (status line and the blank line included) goes here.
+    std::function<void(const char* data, size_t size)> onHeader;
+
+  private:
+    static size_t OnWrite(char* data, size_t size, size_t count, void* self);
+    static size_t OnHeader(char* data, size_t size, size_t count, void* self);
+    void Step();
+    void Collect();
+    size_t Pop(char* out, size_t count);
+
+    std::shared_ptr<Handles> m_handles;
+    std::string m_secret;
+    std::vector<char> m_ring;
+    size_t m_head = 0;  // next byte to hand out
+    size_t m_size = 0;  // bytes waiting
+    uint64_t m_received = 0;
+    bool m_started = false;
+    bool m_paused = false;
+    bool m_done = false;
+    CURLcode m_result = CURLE_OK;
+};
+
+}  // namespace inet::curlhost

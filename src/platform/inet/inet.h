@@ -1,0 +1,120 @@
+// The internet client of the download engine: one session, FTP and HTTP connections made from
+// it, and remote files read in blocks. Each host implements it in a folder of its own (curl/ on
+// Linux, wininet/ on Windows); this header names no system or library header.
+//
+// Every failure throws InternetException (platform/exceptions.h) with an error number and a
+// message. The numbers are WinInet's on every host (the constants below), so a report reads the
+// same wherever it was made. No message ever holds a password.
+//
+// Ownership: every object is owned by the caller, who closes it and then destroys it. Close
+// remote files before their connection and connections before their session.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace inet {
+
+// Error numbers, as WinInet numbers them.
+namespace err {
+constexpr uint32_t kTimeout = 12002;
+constexpr uint32_t kExtendedError = 12003;  // the server refused; the message holds its answer
+constexpr uint32_t kInternalError = 12004;
+constexpr uint32_t kInvalidUrl = 12005;
+constexpr uint32_t kNameNotResolved = 12007;
+constexpr uint32_t kLoginFailure = 12015;
+constexpr uint32_t kIncorrectHandleState = 12019;
+constexpr uint32_t kCannotConnect = 12029;
+constexpr uint32_t kConnectionAborted = 12030;
+constexpr uint32_t kConnectionReset = 12031;
+constexpr uint32_t kFtpTransferInProgress = 12110;
+constexpr uint32_t kFtpDropped = 12111;
+constexpr uint32_t kHttpInvalidServerResponse = 12152;
+}  // namespace err
+
+// Paths and objects: both '/' and '\\' separate components, as everywhere in the core; what goes
+// out on the wire uses '/'.
+
+// A file being read from a server. Destroying it closes it.
+class RemoteFile {
+  public:
+    virtual ~RemoteFile() = default;
+    // Waits for up to count bytes (count at most 4096) and returns how many arrived: fewer only
+    // when the data ends, 0 at the end. When the transfer fails, the bytes that arrived before
+    // the failure are handed out first, then the next call throws.
+    virtual unsigned Read(void* buffer, unsigned count) = 0;
+    // Ends the transfer (early or not) and releases it; idempotent, never throws.
+    virtual void Close() = 0;
+};
+
+// A GET request and, once sent, its response.
+class HttpFile : public RemoteFile {
+  public:
+    // Adds each "Name: value" line of headers (each ended by CR LF) unless the request already
+    // has a header of that name (names compare without regard to case).
+    virtual void AddRequestHeaders(const std::string& headers) = 0;
+    // Sends the request with no body and waits for the status line and headers; throws when the
+    // server cannot be reached or the exchange breaks before the headers are in.
+    virtual void SendRequest() = 0;
+    // The response's status code; false when the response has none that can be read.
+    virtual bool QueryStatusCode(uint32_t& code) = 0;
+    // The Content-Length header's value as the server wrote it; false when there is none.
+    virtual bool QueryContentLength(std::string& text) = 0;
+};
+
+// A logged-in FTP control connection. Transfers are binary.
+//
+// Paths are relative to the directory the login placed the connection in (one beginning with '/'
+// starts at the server's root), whatever an earlier call did: a reused connection finds every
+// file where a fresh one would.
+class FtpConnection {
+  public:
+    virtual ~FtpConnection() = default;
+    // Makes path the directory OpenFile reads from; false when the server refuses it. A host
+    // may learn of a refusal only when the file is opened, and answer true here.
+    virtual bool SetCurrentDirectory(const std::string& path) = 0;
+    // Starts the binary download of name in the current directory; throws when the server
+    // refuses it (missing file, no permission) or the transfer cannot start.
+    virtual std::unique_ptr<RemoteFile> OpenFile(const std::string& name) = 0;
+    // The size of the file at path, asked of the server afresh (never from a cache); false when
+    // the server has no such file or gives no size.
+    virtual bool GetFileSize(const std::string& path, uint64_t& size) = 0;
+    // Logs out and closes; idempotent, never throws.
+    virtual void Close() = 0;
+};
+
+// An HTTP server: requests are HTTP/1.0, never answered from a cache, and never follow a
+// redirection. No user name or password is ever sent.
+class HttpConnection {
+  public:
+    virtual ~HttpConnection() = default;
+    // A GET request for the object, the place below the server's root ("q3/x.bsp" asks for
+    // "/q3/x.bsp"). Nothing is sent before SendRequest. The request starts with the session's
+    // agent name as its User-Agent header (none when the name is empty) and no Accept header.
+    virtual std::unique_ptr<HttpFile> OpenRequest(const std::string& object) = 0;
+    virtual void Close() = 0;
+};
+
+class Session {
+  public:
+    virtual ~Session() = default;
+    // Connects and logs in (active mode unless passive). An empty user name with an empty
+    // password is an anonymous login. Throws when the server cannot be reached or refuses the
+    // login.
+    virtual std::unique_ptr<FtpConnection> GetFtpConnection(const std::string& address,
+                                                            const std::string& user,
+                                                            const std::string& password,
+                                                            uint16_t port,
+                                                            bool passive = false) = 0;
+    // An HTTP connection object for the server; it may connect only when a request is sent.
+    virtual std::unique_ptr<HttpConnection> GetHttpConnection(const std::string& address,
+                                                              uint16_t port) = 0;
+    virtual void Close() = 0;
+};
+
+// Opens a session with the agent name and the system's proxy configuration; throws when the
+// client library cannot be started. Implemented once per host.
+std::unique_ptr<Session> OpenSession(const std::string& agent);
+
+}  // namespace inet

@@ -1,0 +1,244 @@
+// The session and connection holders and the remote-file operations against real servers.
+#if !defined(_WIN32)  // the test servers are started as POSIX processes
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "download_world.h"
+#include "platform/inet/curl/curl_inet.h"
+#include "platform/inet/inet.h"
+
+namespace download_test {
+namespace {
+
+using testing_support::Bytes;
+using testing_support::DebugCapture;
+using testing_support::ReadFile;
+
+Served Ftp(std::vector<std::pair<std::string, std::string>> files, std::string host = "127.0.0.1") {
+    Served s;
+    s.kind = Served::Ftp;
+    s.host = std::move(host);
+    s.files = std::move(files);
+    return s;
+}
+
+Served Http(std::vector<std::pair<std::string, std::string>> files,
+            std::vector<std::pair<std::string, std::string>> routes = {}) {
+    Served s;
+    s.kind = Served::Http;
+    s.files = std::move(files);
+    s.routes = std::move(routes);
+    return s;
+}
+
+class Connections : public ::testing::Test {
+  protected:
+    testing_support::ScratchDir scratch;
+    testing_support::NoPauses noPauses;
+};
+
+TEST_F(Connections, TwoFilesFromOneFtpServerAreOneLoginEachFoundFromTheLoginDirectory) {
+    // The login places the client in home/, and the files lie in two different folders below it.
+    Served s = Ftp({{"maps/a.bsp", Bytes(9000, 1)}, {"textures/b.tga", Bytes(3000, 2)}});
+    s.user = "bob";
+    s.password = "pw-of-bob";
+    s.startDir = "home";
+    World w({s});
+    EXPECT_EQ(w.Download(1, "maps/a.bsp", 9000), 0);
+    EXPECT_EQ(w.Download(1, "textures/b.tga", 3000), 0);
+    EXPECT_EQ(ReadFile("maps/a.bsp"), Bytes(9000, 1));
+    EXPECT_EQ(ReadFile("textures/b.tga"), Bytes(3000, 2));
+    EXPECT_EQ(w.Ftp(0).Logins(), 1);
+    EXPECT_EQ(w.Ftp(0).Connections(), 1);
+}
+
+TEST_F(Connections, PathWithALeadingSlashStartsAtTheServersRoot) {
+    // The login places the client in home/; the line's path /q3/ names the root's q3/.
+    Served s = Ftp({});
+    s.path = "/q3/";
+    s.startDir = "home";
+    World w({s});
+    testing_support::WriteFile(w.Ftp(0).Root() + "/q3/a.pk3", Bytes(3000, 1));
+    testing_support::WriteFile(w.Ftp(0).Root() + "/home/q3/a.pk3", Bytes(3000, 2));
+    EXPECT_EQ(w.Download(1, "a.pk3", 3000), 0);
+    EXPECT_EQ(ReadFile("a.pk3"), Bytes(3000, 1));
+}
+
+TEST_F(Connections, SameAddressIsReusedWithoutTouchingTheServer) {
+    World w({Ftp({})});
+    inet::FtpConnection* first = G_ConnectToFTP("127.0.0.1", "", "", G_FtpPort());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(G_ConnectToFTP("127.0.0.1", "", "", G_FtpPort()), first);
+    EXPECT_EQ(w.Ftp(0).Connections(), 1);
+    EXPECT_EQ(w.Ftp(0).Count("LOGIN anonymous"), 1);
+}
+
+TEST_F(Connections, AnotherAddressClosesTheFirstConnection) {
+    World w({Ftp({{"a.pk3", Bytes(3000, 1)}}), Ftp({{"b.pk3", Bytes(3000, 2)}}, "127.0.0.2")});
+    ASSERT_NE(G_ConnectToFTP("127.0.0.1", "", "", G_FtpPort()), nullptr);
+    EXPECT_EQ(w.Ftp(0).Count("CMD QUIT"), 0);
+    ASSERT_NE(G_ConnectToFTP("127.0.0.2", "", "", G_FtpPort()), nullptr);
+    EXPECT_EQ(w.Ftp(0).Count("CMD QUIT"), 1);
+    EXPECT_EQ(w.Ftp(1).Logins(), 1);
+    // An empty address closes what is held and gives nothing.
+    EXPECT_EQ(G_ConnectToFTP("", "", "", 0), nullptr);
+    EXPECT_EQ(w.Ftp(1).Count("CMD QUIT"), 1);
+}
+
+TEST_F(Connections, FtpAndHttpStayOpenSideBySide) {
+    // a.pk3 comes by FTP; b.pk3 is missing there and comes by HTTP; then the FTP connection is
+    // still the one logged in at first.
+    World w({Ftp({{"a.pk3", Bytes(3000, 1)}}), Http({{"b.pk3", Bytes(5000, 2)}})});
+    EXPECT_EQ(w.Download(3, "a.pk3", 3000), 0);
+    EXPECT_EQ(w.Download(3, "b.pk3", 5000), 0);
+    EXPECT_EQ(ReadFile("b.pk3"), Bytes(5000, 2));
+    ASSERT_NE(G_ConnectToFTP("127.0.0.1", "", "", G_FtpPort()), nullptr);
+    EXPECT_EQ(w.Ftp(0).Logins(), 1);
+    EXPECT_EQ(w.Ftp(0).Count("CMD QUIT"), 0);
+    uint32_t size = 0;
+    EXPECT_NE(G_FileHandleFtp("127.0.0.1", "q3/", "a.pk3", &size, nullptr, "", ""), nullptr);
+    EXPECT_EQ(size, 3000u);
+    EXPECT_EQ(w.Ftp(0).Logins(), 1);
+}
+
+TEST_F(Connections, ClosingTheSessionClosesEverythingAndANewRequestStartsAfresh) {
+    World w({Ftp({{"a.pk3", Bytes(3000, 1)}, {"b.pk3", Bytes(3000, 2)}})});
+    EXPECT_EQ(G_ManageInetSession(false), nullptr);  // nothing open: nothing happens
+    EXPECT_EQ(w.Download(1, "a.pk3", 3000), 0);
+    EXPECT_EQ(G_ManageInetSession(false), nullptr);
+    EXPECT_EQ(w.Ftp(0).Count("CMD QUIT"), 1);
+    EXPECT_EQ(w.Download(1, "b.pk3", 3000), 0);
+    EXPECT_EQ(w.Ftp(0).Logins(), 2);
+}
+
+TEST_F(Connections, HttpRequestBytesWithTheAgentName) {
+    const std::string saved = g_misc_title;
+    g_misc_title = "Test Add-on";
+    World w({Http({{"maps/x.bsp", Bytes(100, 1)}})});
+    EXPECT_EQ(w.Download(2, "maps/x.bsp", 100), 0);
+    g_misc_title = saved;
+    ASSERT_EQ(w.Http(0).Requests().size(), 1u);
+    EXPECT_EQ(w.Http(0).Requests()[0],
+              "GET /q3/maps/x.bsp HTTP/1.0\r\n"
+              "Host: 127.0.0.1:" +
+                  std::to_string(G_HttpPort()) +
+                  "\r\n"
+                  "User-Agent: Test Add-on\r\n"
+                  "Accept: text/*\r\n"
+                  "\r\n");
+}
+
+TEST_F(Connections, HttpRequestBytesWithoutAnAgentName) {
+    const std::string saved = g_misc_title;
+    g_misc_title.clear();
+    World w({Http({{"x.bsp", Bytes(100, 1)}})});
+    EXPECT_EQ(w.Download(2, "x.bsp", 100), 0);
+    g_misc_title = saved;
+    ASSERT_EQ(w.Http(0).Requests().size(), 1u);
+    EXPECT_EQ(w.Http(0).Requests()[0],
+              "GET /q3/x.bsp HTTP/1.0\r\n"
+              "Host: 127.0.0.1:" +
+                  std::to_string(G_HttpPort()) +
+                  "\r\n"
+                  "Accept: text/*\r\n"
+                  "User-Agent: KORVANs_installer\r\n"
+                  "\r\n");
+}
+
+TEST_F(Connections, HttpFileWithoutLengthHasSizeZeroAndNoProgressLineMeansNoCaption) {
+    World w({Http({{"a.pk3", Bytes(3000, 1)}}, {{"a.pk3", "nolength"}})});
+    uint32_t size = 77;
+    inet::HttpFile* file = G_FileHandleHTTP("127.0.0.1", "q3/", "A.pk3", &size, nullptr);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(size, 0u);
+    char buf[4096];
+    EXPECT_EQ(file->Read(buf, sizeof buf), 3000u);
+    EXPECT_EQ(file->Read(buf, sizeof buf), 0u);
+    EXPECT_TRUE(w.Captions().empty());
+    // An empty address closes the file and touches nothing else.
+    EXPECT_EQ(G_FileHandleHTTP("", "", "", nullptr, &w.item), nullptr);
+    EXPECT_TRUE(w.Captions().empty());
+}
+
+TEST_F(Connections, FtpFileLeftOpenIsClosedByTheNextCall) {
+    World w({Ftp({{"a.pk3", Bytes(300000, 1)}, {"b.pk3", Bytes(3000, 2)}})});
+    uint32_t size = 0;
+    inet::RemoteFile* a = G_FileHandleFtp("127.0.0.1", "q3/", "a.pk3", &size, &w.item, "", "");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(size, 300000u);
+    char buf[4096];
+    EXPECT_EQ(a->Read(buf, sizeof buf), 4096u);
+    // b.pk3 is opened while a.pk3 is half read: the next call closes a.pk3 first.
+    inet::RemoteFile* b = G_FileHandleFtp("127.0.0.1", "q3/", "b.pk3", &size, &w.item, "", "");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(size, 3000u);
+    std::string got;
+    for (unsigned n; (n = b->Read(buf, sizeof buf)) != 0;)
+        got.append(buf, n);
+    EXPECT_EQ(got, Bytes(3000, 2));
+}
+
+TEST_F(Connections, MissingFtpFileIsReportedAndLeavesTheCaption) {
+    World w({Ftp({})});
+    DebugCapture capture;
+    uint32_t size = 5;
+    EXPECT_EQ(G_FileHandleFtp("127.0.0.1", "q3/", "none.pk3", &size, &w.item, "", ""), nullptr);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(w.Captions().back(), "Retrieving info on none.pk3");
+    EXPECT_NE(capture.All().find("Function:\tG_FileHandleFtp\nObject:\tCInternetException"),
+              std::string::npos);
+}
+
+TEST_F(Connections, FailedLoginNeverShowsThePassword) {
+    Served s = Ftp({{"a.pk3", Bytes(3000, 1)}});
+    s.user = "bob";
+    s.password = "Sesame-Of-Bob";
+    World w({s});
+    g_files_inetpaths.Clear();
+    ASSERT_TRUE(g_files_inetpaths.Add("ftp://bob:Wrong-Sesame@127.0.0.1/q3/"));
+    DebugCapture capture;
+    EXPECT_EQ(w.Download(1, "a.pk3", 3000), 1);
+    EXPECT_TRUE(w.Shown("Contacting 127.0.0.1 ... failed!"));
+    EXPECT_EQ(w.Ftp(0).Count("LOGIN-FAILED bob"), 1);
+    const std::string all = capture.All();
+    EXPECT_NE(all.find("Function:\tG_ConnectToFTP\nObject:\tCInternetException\nErrCode:\t12015"),
+              std::string::npos)
+        << all;
+    EXPECT_EQ(all.find("Wrong-Sesame"), std::string::npos) << all;
+    EXPECT_EQ(all.find("Sesame-Of-Bob"), std::string::npos) << all;
+}
+
+TEST_F(Connections, DiagnosticsOfADownloadWithALoginHoldNoPassword) {
+    Served s = Ftp({{"a.pk3", Bytes(3000, 1)}});
+    s.user = "bob";
+    s.password = "Sesame-Of-Bob";
+    World w({s, Http({})});
+    DebugCapture capture;
+    EXPECT_EQ(w.Download(3, "b.pk3", 3000), 1);  // refused by both, with reports
+    EXPECT_EQ(w.Download(3, "a.pk3", 3000), 1);
+    EXPECT_FALSE(capture.All().empty());
+    EXPECT_EQ(capture.All().find("Sesame-Of-Bob"), std::string::npos) << capture.All();
+}
+
+TEST(CurlHost, ScrubStrikesEveryOccurrence) {
+    EXPECT_EQ(inet::curlhost::Scrub("ftp://bob:pw@host/ pw", "pw"), "ftp://bob:****@host/ ****");
+    EXPECT_EQ(inet::curlhost::Scrub("nothing here", "secret"), "nothing here");
+    EXPECT_EQ(inet::curlhost::Scrub("keep", ""), "keep");
+}
+
+TEST(CurlHost, AddressThatIsNoHostNameIsRefused) {
+    testing_support::NoPauses noPauses;
+    auto session = inet::OpenSession("agent");
+    try {
+        session->GetFtpConnection("127.0.0.1/../x?y", "", "", 21);
+        ADD_FAILURE() << "no exception";
+    } catch (const InternetException& e) {
+        EXPECT_EQ(e.m_dwError, inet::err::kInvalidUrl);
+    }
+}
+
+}  // namespace
+}  // namespace download_test
+
+#endif

@@ -1,0 +1,128 @@
+// The stage of a download test: real servers on loopback addresses, the server list pointing at
+// them, the headless view with the two progress lines, and the engine's state reset around it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "download/download.h"
+#include "script/script.h"
+#include "support/servers.h"
+#include "support/test_support.h"
+#include "ui/headless/headless_view.h"
+
+namespace download_test {
+
+using testing_support::FtpServer;
+using testing_support::HttpServer;
+
+// One line of the server list and the server behind it.
+struct Served {
+    enum Kind { Ftp, Http } kind = Ftp;
+    std::string host = "127.0.0.1";
+    std::string path = "q3/";
+    std::string user;      // FTP: a login other than anonymous
+    std::string password;  // written into the line with the user
+    // Files below the line's path: name, bytes.
+    std::vector<std::pair<std::string, std::string>> files;
+    // HTTP: behaviours of names below the line's path (see tools/http_server.py).
+    std::vector<std::pair<std::string, std::string>> routes;
+    bool down = false;     // nothing listens at the address
+    std::string startDir;  // FTP: where the login places the client
+};
+
+class World {
+  public:
+    explicit World(const std::vector<Served>& servers) {
+        g_files_inetpaths.Clear();
+        G_ResetDownloadState();
+        uint16_t ftpPort = 0;
+        uint16_t httpPort = 0;
+        for (const Served& s : servers) {
+            std::string line = s.kind == Served::Ftp ? "ftp://" : "http://";
+            if (!s.user.empty() || !s.password.empty())
+                line += s.user + ":" + s.password + "@";
+            line += s.host + "/" + s.path;
+            EXPECT_TRUE(g_files_inetpaths.Add(line)) << line;
+            m_ftp.emplace_back();
+            m_http.emplace_back();
+            if (s.down)
+                continue;
+            std::string root;
+            if (s.kind == Served::Ftp) {
+                testing_support::FtpOptions o;
+                o.host = s.host;
+                o.port = ftpPort;
+                if (!s.user.empty())
+                    o.users.emplace_back(s.user, s.password);
+                o.startDir = s.startDir;
+                m_ftp.back() = std::make_unique<FtpServer>(o);
+                ftpPort = m_ftp.back()->Port();
+                root = m_ftp.back()->Root() + "/" + (s.startDir.empty() ? "" : s.startDir + "/");
+            } else {
+                m_http.back() = std::make_unique<HttpServer>(s.host, httpPort);
+                httpPort = m_http.back()->Port();
+                root = m_http.back()->Root() + "/";
+                for (const auto& [name, behaviour] : s.routes)
+                    m_http.back()->Route("/" + s.path + name, behaviour);
+            }
+            for (const auto& [name, bytes] : s.files)
+                testing_support::WriteFile(root + s.path + name, bytes);
+        }
+        // A port nobody listens on stands in for a server that is down.
+        G_SetInternetPorts(ftpPort != 0 ? ftpPort : FreePort(),
+                           httpPort != 0 ? httpPort : FreePort());
+    }
+
+    ~World() {
+        G_ResetDownloadState();
+        G_SetInternetPorts(21, 80);
+        g_files_inetpaths.Clear();
+    }
+
+    FtpServer& Ftp(size_t line) { return *m_ftp.at(line); }
+    HttpServer& Http(size_t line) { return *m_http.at(line); }
+
+    int Download(int mask, const std::string& name, uint32_t expected) {
+        return G_DownloadRequiredFile(mask, name, expected, &item, &overall);
+    }
+
+    // Every caption of the item line, in order.
+    std::vector<std::string> Captions() {
+        std::vector<std::string> texts;
+        for (const ui::TextRecord& r : view.TextLog())
+            if (r.id == ui::IDC_ITEM_LABEL)
+                texts.push_back(r.text);
+        return texts;
+    }
+    bool Shown(const std::string& caption) {
+        auto texts = Captions();
+        return std::find(texts.begin(), texts.end(), caption) != texts.end();
+    }
+
+    static uint16_t FreePort();
+
+    ui::HeadlessView view;
+    ui::Control itemBar{&view, ui::IDC_ITEM_PROGRESS};
+    ui::Control itemLabel{&view, ui::IDC_ITEM_LABEL};
+    ui::Control overallBar{&view, ui::IDC_OVERALL_PROGRESS};
+    ui::Control overallLabel{&view, ui::IDC_OVERALL_LABEL};
+    ProgressLine item{&itemBar, &itemLabel};
+    ProgressLine overall{&overallBar, &overallLabel};
+
+  private:
+    std::vector<std::unique_ptr<FtpServer>> m_ftp;
+    std::vector<std::unique_ptr<HttpServer>> m_http;
+};
+
+// The request line of a raw request.
+inline std::string RequestLine(const std::string& request) {
+    return request.substr(0, request.find("\r\n"));
+}
+
+}  // namespace download_test

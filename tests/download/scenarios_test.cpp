@@ -1,0 +1,296 @@
+// The required-file download against real servers: one table of scenarios, each a server list,
+// a series of downloads with their result codes, and what the servers and the disk must show.
+#if !defined(_WIN32)  // the test servers are started as POSIX processes
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "download_world.h"
+
+namespace download_test {
+namespace {
+
+using testing_support::Bytes;
+using testing_support::Exists;
+using testing_support::ReadFile;
+using Kind = Served::Kind;
+
+struct Call {
+    int mask;
+    std::string name;
+    uint32_t expected;
+    int code;
+};
+
+struct Scenario {
+    const char* name;
+    std::vector<Served> servers;
+    std::vector<Call> calls;
+    std::function<void(World&)> check;
+};
+
+Served FtpLine(std::vector<std::pair<std::string, std::string>> files,
+               std::string host = "127.0.0.1") {
+    Served s;
+    s.kind = Kind::Ftp;
+    s.host = std::move(host);
+    s.files = std::move(files);
+    return s;
+}
+
+Served HttpLine(std::vector<std::pair<std::string, std::string>> files,
+                std::vector<std::pair<std::string, std::string>> routes = {},
+                std::string host = "127.0.0.1") {
+    Served s;
+    s.kind = Kind::Http;
+    s.host = std::move(host);
+    s.files = std::move(files);
+    s.routes = std::move(routes);
+    return s;
+}
+
+Served Down(Kind kind) {
+    Served s;
+    s.kind = kind;
+    s.host = "127.0.0.3";
+    s.down = true;
+    return s;
+}
+
+const std::string kA = Bytes(3000, 1);
+const std::string kB = Bytes(5000, 2);
+const std::string k4096 = Bytes(4096, 3);
+const std::string kBig = Bytes(20000, 4);
+
+std::vector<Scenario> Scenarios() {
+    return {
+        {"Mask1PassesOverHttp",
+         {HttpLine({{"a.pk3", kA}}), FtpLine({{"a.pk3", kA}})},
+         {{1, "a.pk3", 3000, 0}},
+         [](World& w) {
+             EXPECT_EQ(ReadFile("a.pk3"), kA);
+             EXPECT_EQ(w.Http(0).Connections(), 0);
+             EXPECT_EQ(w.Ftp(1).Count("CMD RETR a.pk3"), 1);
+         }},
+        {"Mask2PassesOverFtp",
+         {FtpLine({{"a.pk3", kA}}), HttpLine({{"a.pk3", kA}})},
+         {{2, "a.pk3", 3000, 0}},
+         [](World& w) {
+             EXPECT_EQ(ReadFile("a.pk3"), kA);
+             EXPECT_EQ(w.Ftp(0).Connections(), 0);
+             EXPECT_EQ(w.Http(1).Requests().size(), 1u);
+         }},
+        {"RotationNeverGoesBackToAFailedServer",
+         // The FTP server lacks a.pk3 but has b.pk3 and c.pk3; the HTTP server has a and b.
+         {FtpLine({{"b.pk3", kB}, {"c.pk3", kA}}), HttpLine({{"a.pk3", kA}, {"b.pk3", kB}})},
+         {{3, "a.pk3", 3000, 0}, {3, "b.pk3", 5000, 0}, {3, "c.pk3", 3000, 1}},
+         [](World& w) {
+             EXPECT_EQ(ReadFile("a.pk3"), kA);
+             EXPECT_EQ(ReadFile("b.pk3"), kB);
+             EXPECT_FALSE(Exists("c.pk3"));
+             EXPECT_EQ(w.Ftp(0).Connections(), 1);
+             EXPECT_EQ(w.Ftp(0).Count("CMD RETR b.pk3"), 0);
+             EXPECT_EQ(w.Ftp(0).Count("CMD RETR c.pk3"), 0);
+             ASSERT_EQ(w.Http(1).Requests().size(), 3u);
+             EXPECT_EQ(RequestLine(w.Http(1).Requests()[2]), "GET /q3/c.pk3 HTTP/1.0");
+             EXPECT_EQ(g_currentServer, -1);
+         }},
+        {"SmallFileShowsBytes",
+         {HttpLine({{"a.pk3", kA}})},
+         {{2, "a.pk3", 3000, 0}},
+         [](World& w) {
+             EXPECT_EQ(w.Captions(),
+                       (std::vector<std::string>{"", "Retrieving server information ... ",
+                                                 "Contacting 127.0.0.1", "Downloading a.pk3",
+                                                 "Downloading a.pk3 - 3000 of 3000 bytes"}));
+             EXPECT_EQ(w.view.State(ui::IDC_ITEM_PROGRESS).upper, 2);
+             EXPECT_EQ(w.view.GetPos(ui::IDC_ITEM_PROGRESS), 2);
+         }},
+        {"LargerFileShowsKilobytes",
+         {FtpLine({{"b.pk3", kB}})},
+         {{1, "b.pk3", 5000, 0}},
+         [](World& w) {
+             EXPECT_EQ(w.Captions(),
+                       (std::vector<std::string>{
+                           "", "Retrieving server information ... ", "Contacting 127.0.0.1",
+                           "Retrieving info on b.pk3", "Downloading b.pk3",
+                           "Downloading b.pk3 - 4k of 4k", "Downloading b.pk3 - 4k of 4k"}));
+             EXPECT_EQ(w.overall.GetPos(), 7 + 4);  // it stood at 7 when the download began
+             EXPECT_EQ(ReadFile("b.pk3"), kB);
+         }},
+        {"ExactlyOneBlockShowsBytes",
+         {HttpLine({{"c.pk3", k4096}})},
+         {{2, "c.pk3", 4096, 0}},
+         [](World& w) {
+             EXPECT_EQ(w.Captions().back(), "Downloading c.pk3 - 4096 of 4096 bytes");
+             EXPECT_EQ(ReadFile("c.pk3"), k4096);
+         }},
+        {"SizeMismatchMovesOn",
+         {FtpLine({{"a.pk3", kB}}), HttpLine({{"a.pk3", kA}})},
+         {{3, "a.pk3", 3000, 0}},
+         [](World& w) {
+             EXPECT_TRUE(w.Shown("File size mismatch ...  Aborting!"));
+             EXPECT_EQ(ReadFile("a.pk3"), kA);
+             EXPECT_EQ(g_currentServer, 1);
+         }},
+        {"SizeMismatchOnTheLastServerIsNoServer",
+         {HttpLine({{"a.pk3", kB}})},
+         {{2, "a.pk3", 3000, 1}},
+         [](World& w) {
+             EXPECT_TRUE(w.Shown("File size mismatch ...  Aborting!"));
+             EXPECT_EQ(w.Captions().back(), "Retrieving server information ... ");
+             EXPECT_EQ(ReadFile("~a.pk3.tmp"), "");  // the empty temporary file stays
+             EXPECT_FALSE(Exists("a.pk3"));
+         }},
+        {"OneByteShortIsComplete",
+         {HttpLine({{"d.pk3", kBig}}, {{"d.pk3", "short 1"}})},
+         {{2, "d.pk3", 20000, 0}},
+         [](World&) {
+             EXPECT_EQ(ReadFile("d.pk3"), kBig.substr(0, 19999));
+             EXPECT_FALSE(Exists("~d.pk3.tmp"));
+         }},
+        {"TwoBytesShortIsBroken",
+         {HttpLine({{"d.pk3", kBig}}, {{"d.pk3", "short 2"}})},
+         {{2, "d.pk3", 20000, 6}},
+         [](World&) {
+             EXPECT_EQ(ReadFile("~d.pk3.tmp"), kBig.substr(0, 19998));
+             EXPECT_FALSE(Exists("d.pk3"));
+         }},
+        {"DroppedConnectionIsBroken",
+         {HttpLine({{"d.pk3", kBig}}, {{"d.pk3", "drop 5000"}})},
+         {{2, "d.pk3", 20000, 6}},
+         [](World& w) {
+             EXPECT_EQ(ReadFile("~d.pk3.tmp"), kBig.substr(0, 5000));
+             EXPECT_EQ(w.Captions().back(), "Downloading d.pk3 - 4k of 19k");
+         }},
+        {"LongerThanAnnouncedKeepsTheAnnouncedBytes",
+         {HttpLine({{"d.pk3", kBig}}, {{"d.pk3", "long 3000"}})},
+         {{2, "d.pk3", 20000, 0}},
+         [](World&) { EXPECT_EQ(ReadFile("d.pk3"), kBig); }},
+        {"NoLengthUsesTheExpectedSizeAndStopsAfterTheBlockThatReachesIt",
+         {HttpLine({{"d.pk3", kBig}}, {{"d.pk3", "nolength"}})},
+         {{2, "d.pk3", 5000, 0}},
+         [](World&) { EXPECT_EQ(ReadFile("d.pk3"), kBig.substr(0, 8192)); }},
+        {"ExpectedSizeZeroWithoutAnnouncedSizeReadsNothing",
+         {HttpLine({{"e.pk3", kA}}, {{"e.pk3", "nolength"}})},
+         {{2, "e.pk3", 0, 0}},
+         [](World& w) {
+             EXPECT_EQ(ReadFile("e.pk3"), "");
+             EXPECT_EQ(w.Captions().back(), "Downloading e.pk3");
+         }},
+        {"SlowBodyArrivesWhole",
+         {HttpLine({{"d.pk3", kBig}}, {{"d.pk3", "slow 5"}})},
+         {{2, "d.pk3", 20000, 0}},
+         [](World&) { EXPECT_EQ(ReadFile("d.pk3"), kBig); }},
+        {"DirectoryPartGoesBehindEachServersPath",
+         // maps/x.bsp is missing on the FTP server and short on the HTTP server.
+         {FtpLine({{"maps/y.bsp", kA}}),
+          HttpLine({{"maps/x.bsp", kBig}}, {{"maps/x.bsp", "short 2"}})},
+         {{3, "maps/x.bsp", 20000, 6}},
+         [](World& w) {
+             EXPECT_EQ(w.Ftp(0).Count("CMD CWD q3"), 1);
+             EXPECT_EQ(w.Ftp(0).Count("CMD CWD maps"), 1);
+             EXPECT_GE(w.Ftp(0).Count("CMD SIZE x.bsp"), 1);  // it is not there
+             EXPECT_EQ(RequestLine(w.Http(1).Requests().at(0)), "GET /q3/maps/x.bsp HTTP/1.0");
+             EXPECT_EQ(ReadFile("maps/~x.bsp.tmp"), kBig.substr(0, 19998));
+             EXPECT_TRUE(w.Shown("Retrieving info on x.bsp"));
+         }},
+        {"CapitalsAreLowerCasedOverHttpOnly",
+         {FtpLine({{"Maps/Y.bsp", kA}}), HttpLine({{"maps/x.bsp", kA}})},
+         {{3, "Maps/X.bsp", 3000, 0}},
+         [](World& w) {
+             EXPECT_EQ(w.Ftp(0).Count("CMD CWD Maps"), 1);
+             EXPECT_GE(w.Ftp(0).Count("CMD SIZE X.bsp"), 1);
+             EXPECT_EQ(RequestLine(w.Http(1).Requests().at(0)), "GET /q3/maps/x.bsp HTTP/1.0");
+             EXPECT_EQ(ReadFile("Maps/X.bsp"), kA);
+         }},
+        {"BackslashesSeparateOnTheWire",
+         {FtpLine({{"maps/x.bsp", kA}})},
+         {{1, "maps\\x.bsp", 3000, 0}},
+         [](World& w) {
+             EXPECT_EQ(w.Ftp(0).Count("CMD CWD maps"), 1);
+             EXPECT_EQ(ReadFile("maps/x.bsp"), kA);
+         }},
+        {"NotFoundShowsItsCode",
+         {HttpLine({})},
+         {{2, "a.pk3", 3000, 1}},
+         [](World& w) { EXPECT_TRUE(w.Shown("Contacting 127.0.0.1 ... got 404 error!")); }},
+        {"RedirectionIsNotFollowed",
+         {HttpLine({{"a.pk3", kA}}, {{"a.pk3", "status 302"}})},
+         {{2, "a.pk3", 3000, 1}},
+         [](World& w) {
+             EXPECT_TRUE(w.Shown("Contacting 127.0.0.1 ... got 302 error!"));
+             EXPECT_EQ(w.Http(0).Requests().size(), 1u);
+         }},
+        {"ServersThatAreDownFail",
+         {Down(Kind::Ftp), Down(Kind::Http), HttpLine({{"a.pk3", kA}})},
+         {{3, "a.pk3", 3000, 0}},
+         [](World& w) {
+             auto texts = w.Captions();
+             EXPECT_EQ(std::count(texts.begin(), texts.end(), "Contacting 127.0.0.3 ... failed!"),
+                       2);
+             EXPECT_EQ(ReadFile("a.pk3"), kA);
+         }},
+        {"CallAfterNoServerTouchesNoNetwork",
+         {HttpLine({})},
+         {{2, "a.pk3", 3000, 1}, {3, "a.pk3", 3000, 1}, {3, "b.pk3", 5000, 1}},
+         [](World& w) {
+             EXPECT_EQ(w.Http(0).Connections(), 1);
+             EXPECT_EQ(w.Captions().back(), "");  // only the item line's set-up
+         }},
+        {"FtpUserLogin",
+         {[] {
+             Served s = FtpLine({{"a.pk3", kA}});
+             s.user = "bob";
+             s.password = "pw-of-bob";
+             return s;
+         }()},
+         {{1, "a.pk3", 3000, 0}},
+         [](World& w) {
+             EXPECT_EQ(w.Ftp(0).Count("LOGIN bob"), 1);
+             EXPECT_EQ(ReadFile("a.pk3"), kA);
+         }},
+        {"HttpLineWithLoginSendsNone",
+         {[] {
+             Served s = HttpLine({{"a.pk3", kA}});
+             s.user = "bob";
+             s.password = "pw-of-bob";
+             return s;
+         }()},
+         {{2, "a.pk3", 3000, 0}},
+         [](World& w) {
+             const std::string request = w.Http(0).Requests().at(0);
+             EXPECT_EQ(request.find("Authorization"), std::string::npos) << request;
+             EXPECT_EQ(request.find("pw-of-bob"), std::string::npos);
+         }},
+    };
+}
+
+void PrintTo(const Scenario& s, std::ostream* os) {
+    *os << s.name;
+}
+
+class DownloadScenario : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(DownloadScenario, Runs) {
+    const Scenario& s = GetParam();
+    testing_support::ScratchDir scratch;
+    testing_support::NoPauses noPauses;
+    World world(s.servers);
+    world.overall.Setup("", 100, 7);
+    for (const Call& c : s.calls)
+        EXPECT_EQ(world.Download(c.mask, c.name, c.expected), c.code) << c.name;
+    s.check(world);
+}
+
+INSTANTIATE_TEST_SUITE_P(Download, DownloadScenario, ::testing::ValuesIn(Scenarios()),
+                         [](const ::testing::TestParamInfo<Scenario>& p) {
+                             return std::string(p.param.name);
+                         });
+
+}  // namespace
+}  // namespace download_test
+
+#endif

@@ -1,0 +1,90 @@
+// Feeds arbitrary lines to CServerList::Add and compares every outcome with a plain reading of
+// the line syntax: scheme "ftp:" or "http:", "//", an optional user and ":", an optional
+// password and "@", a non-empty address, "/", the path.
+#include <cstdint>
+#include <string>
+
+#include "download/server_list.h"
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition)
+        __builtin_trap();
+}
+
+struct Entry {
+    uint8_t protocol = 0;
+    std::string address, path, user, password;
+};
+
+bool Cut(std::string& rest, char sep, std::string& field) {
+    size_t at = rest.find(sep);
+    if (at == std::string::npos) {
+        field.clear();
+        return false;
+    }
+    field = rest.substr(0, at);
+    rest.erase(0, at + 1);
+    return true;
+}
+
+bool Parse(const std::string& line, Entry& e) {
+    size_t slashes = line.find("//");
+    if (slashes == std::string::npos)
+        return false;
+    const std::string scheme = line.substr(0, slashes);
+    if (scheme == "ftp:")
+        e.protocol = 0;
+    else if (scheme == "http:")
+        e.protocol = 1;
+    else
+        return false;
+    std::string rest = line.substr(slashes + 2);
+    Cut(rest, ':', e.user);
+    Cut(rest, '@', e.password);
+    if (!Cut(rest, '/', e.address) || e.address.empty())
+        return false;
+    e.path = rest;
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    CServerList list(10);
+    bool anyFtp = false, anyHttp = false;
+    size_t start = 0;
+    while (start <= input.size()) {
+        size_t end = input.find('\n', start);
+        if (end == std::string::npos)
+            end = input.size();
+        const std::string line = input.substr(start, end - start);
+        start = end + 1;
+
+        const int before = list.GetCount();
+        Entry expected;
+        const bool valid = Parse(line, expected);
+        const bool added = list.Add(line);
+        Check(added == (valid && before < 10));
+        Check(list.GetCount() == before + (added ? 1 : 0));
+
+        Entry got;
+        got.protocol = 77;
+        const bool read =
+            list.GetAt(before, got.protocol, got.address, got.path, got.user, got.password);
+        Check(read == added);
+        if (added) {
+            Check(got.protocol == expected.protocol && got.address == expected.address &&
+                  got.path == expected.path && got.user == expected.user &&
+                  got.password == expected.password);
+            anyFtp |= expected.protocol == 0;
+            anyHttp |= expected.protocol == 1;
+        } else {
+            Check(got.protocol == 77);
+        }
+        Check(list.HasFtpServer() == anyFtp && list.HasHttpServer() == anyHttp);
+    }
+    return 0;
+}

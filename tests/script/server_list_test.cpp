@@ -1,0 +1,162 @@
+// The server list that the loader fills from files_inetpaths: the line syntax, the capacity and
+// the read-back rules.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "download/server_list.h"
+
+namespace {
+
+struct ServerCase {
+    const char* name;
+    const char* line;
+    bool accepted;
+    uint8_t protocol;
+    const char* address;
+    const char* path;
+    const char* user;
+    const char* password;
+};
+
+// Test names in listings show the case name instead of the bytes of the case.
+void PrintTo(const ServerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ServerLine : public ::testing::TestWithParam<ServerCase> {};
+
+TEST_P(ServerLine, ParsesIntoTheFirstSlot) {
+    const ServerCase& c = GetParam();
+    CServerList list(10);
+    EXPECT_EQ(list.Add(c.line), c.accepted);
+    EXPECT_EQ(list.GetCount(), c.accepted ? 1 : 0);
+
+    uint8_t protocol = 77;
+    std::string address = "untouched", path = "untouched", user = "untouched",
+                password = "untouched";
+    EXPECT_EQ(list.GetAt(0, protocol, address, path, user, password), c.accepted);
+    if (c.accepted) {
+        EXPECT_EQ(protocol, c.protocol);
+        EXPECT_EQ(address, c.address);
+        EXPECT_EQ(path, c.path);
+        EXPECT_EQ(user, c.user);
+        EXPECT_EQ(password, c.password);
+        EXPECT_EQ(list.HasFtpServer(), c.protocol == CServerList::kFtp);
+        EXPECT_EQ(list.HasHttpServer(), c.protocol == CServerList::kHttp);
+    } else {
+        // Nothing of a rejected line can be read back.
+        EXPECT_EQ(protocol, 77);
+        EXPECT_EQ(address + path + user + password, "untoucheduntoucheduntoucheduntouched");
+        EXPECT_FALSE(list.HasFtpServer());
+        EXPECT_FALSE(list.HasHttpServer());
+    }
+}
+
+const ServerCase kServerCases[] = {
+    {"FullFtpLine", "ftp://alice:s3cret@files.example.test/q3/mod/", true, 0, "files.example.test",
+     "q3/mod/", "alice", "s3cret"},
+    {"NoUserOrPassword", "ftp://files.example.test/q3/mod/", true, 0, "files.example.test",
+     "q3/mod/", "", ""},
+    {"Http", "http://www.example.test/dl/", true, 1, "www.example.test", "dl/", "", ""},
+    {"EndsAfterAddressSlash", "http://www.example.test/", true, 1, "www.example.test", "", "", ""},
+    {"PathWithoutTrailingSlash", "ftp://h/a/b", true, 0, "h", "a/b", "", ""},
+    {"PathStartingWithSlash", "http://h//x/", true, 1, "h", "/x/", "", ""},
+    {"NoSlashAfterAddress", "http://www.example.test", false},
+    {"EmptyAddress", "ftp:///path/", false},
+    {"EmptyAddressAfterLogin", "ftp://u:p@/path/", false},
+    {"CapitalFtp", "FTP://h/p/", false},
+    {"CapitalHttp", "HTTP://h/p/", false},
+    {"Https", "https://h/p/", false},
+    {"OtherScheme", "gopher://h/p/", false},
+    {"SingleSlashScheme", "ftp:/h/p/", false},
+    {"LeadingSpace", " ftp://h/p/", false},
+    {"Blank", "", false},
+    {"StrayWord", "mirror", false},
+    {"UserWithoutColonIsThePassword", "ftp://bob@h/p/", true, 0, "h", "p/", "", "bob"},
+    {"PortIsNoPort", "ftp://host:21/p/", true, 0, "21", "p/", "host", ""},
+    {"ColonInPathWithoutUser", "http://h/a:b/c", true, 1, "b", "c", "h/a", ""},
+    {"ColonInPathRejected", "http://h/a:b", false},
+    {"AtInPathWithoutPassword", "http://h/a@b/c", true, 1, "b", "c", "", "h/a"},
+    {"PasswordMayHoldColons", "ftp://u:p:q@h/x/", true, 0, "h", "x/", "u", "p:q"},
+    {"SecondAtGoesToAddress", "ftp://u:p@q@h/x/", true, 0, "q@h", "x/", "u", "p"},
+    {"EmptyUserAndPassword", "ftp://:@h/x/", true, 0, "h", "x/", "", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(ServerList, ServerLine, ::testing::ValuesIn(kServerCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(ServerList, EleventhLineIsRejectedAndTheTenStay) {
+    CServerList list(10);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(list.Add("ftp://host" + std::to_string(i) + "/p" + std::to_string(i) + "/"));
+    EXPECT_FALSE(list.Add("http://eleventh/p/"));
+    EXPECT_FALSE(list.Add("http://twelfth/p/"));
+    EXPECT_EQ(list.GetCount(), 10);
+    EXPECT_FALSE(list.HasHttpServer());
+    for (int i = 0; i < 10; ++i) {
+        uint8_t protocol = 9;
+        std::string address, path, user, password;
+        ASSERT_TRUE(list.GetAt(i, protocol, address, path, user, password)) << i;
+        EXPECT_EQ(address, "host" + std::to_string(i));
+        EXPECT_EQ(path, "p" + std::to_string(i) + "/");
+    }
+    uint8_t protocol = 9;
+    std::string address = "x", path, user, password;
+    EXPECT_FALSE(list.GetAt(10, protocol, address, path, user, password));
+    EXPECT_FALSE(list.GetAt(-1, protocol, address, path, user, password));
+    EXPECT_EQ(address, "x");
+}
+
+TEST(ServerList, RejectedLinesLeaveNoGap) {
+    CServerList list(10);
+    EXPECT_FALSE(list.Add("nonsense"));
+    EXPECT_TRUE(list.Add("http://web/a/"));
+    EXPECT_FALSE(list.Add("ftp://u:p@/x"));
+    EXPECT_TRUE(list.Add("ftp://files/b/"));
+    EXPECT_EQ(list.GetCount(), 2);
+    uint8_t protocol = 9;
+    std::string address, path, user, password;
+    ASSERT_TRUE(list.GetAt(0, protocol, address, path, user, password));
+    EXPECT_EQ(protocol, CServerList::kHttp);
+    EXPECT_EQ(address, "web");
+    ASSERT_TRUE(list.GetAt(1, protocol, address, path, user, password));
+    EXPECT_EQ(protocol, CServerList::kFtp);
+    EXPECT_EQ(address, "files");
+    // The first free slot reads as the end of the list.
+    EXPECT_FALSE(list.GetAt(2, protocol, address, path, user, password));
+    EXPECT_TRUE(list.HasFtpServer());
+    EXPECT_TRUE(list.HasHttpServer());
+}
+
+TEST(ServerList, EmptyListHasNothing) {
+    CServerList list(10);
+    EXPECT_EQ(list.GetCount(), 0);
+    EXPECT_FALSE(list.HasFtpServer());
+    EXPECT_FALSE(list.HasHttpServer());
+    uint8_t protocol = 9;
+    std::string address, path, user, password;
+    EXPECT_FALSE(list.GetAt(0, protocol, address, path, user, password));
+}
+
+TEST(ServerList, CutField) {
+    struct Case {
+        std::string line, sep, field, rest;
+    };
+    const Case cases[] = {
+        {"ftp://h/p", "//", "ftp:", "h/p"},
+        {"h/p", ":", "", "h/p"},
+        {"a::b", ":", "a", ":b"},
+        {":x", ":", "", "x"},
+        {"", "/", "", ""},
+        {"abc", "abc", "", ""},
+    };
+    for (const Case& c : cases) {
+        std::string line = c.line;
+        EXPECT_EQ(CutField(line, c.sep), c.field) << c.line;
+        EXPECT_EQ(line, c.rest) << c.line;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,219 @@
+#include "support/servers.h"
+
+#if !defined(_WIN32)  // POSIX processes; the servers run on the Linux host
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace testing_support {
+
+namespace {
+
+std::string MakeTempDir(const char* stem) {
+    std::string tmpl = (fs::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
+    if (::mkdtemp(tmpl.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    return tmpl;
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string Tool(const char* name) {
+    return std::string(Q3_SOURCE_DIR) + "/tools/" + name;
+}
+
+// The servers are reached directly: a proxy set for this machine must not stand between the
+// tests and 127.0.0.1.
+void NoProxies() {
+    for (const char* v : {"http_proxy", "HTTP_PROXY", "ftp_proxy", "FTP_PROXY", "all_proxy",
+                          "ALL_PROXY", "https_proxy", "HTTPS_PROXY"})
+        ::unsetenv(v);
+}
+
+}  // namespace
+
+ServerProcess::ServerProcess(const std::vector<std::string>& argv) {
+    int out[2];
+    if (::pipe(out) != 0)
+        throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    int rc = ::posix_spawn(&m_pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (rc != 0) {
+        ::close(out[0]);
+        throw std::runtime_error("cannot start " + argv[0]);
+    }
+    // The first line is the port; wait for it at most 20 seconds.
+    std::string line;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < limit) {
+        pollfd p{out[0], POLLIN, 0};
+        if (::poll(&p, 1, 200) <= 0)
+            continue;
+        char buf[64];
+        ssize_t n = ::read(out[0], buf, sizeof buf);
+        if (n <= 0)
+            break;
+        line.append(buf, static_cast<size_t>(n));
+    }
+    ::close(out[0]);
+    m_port = static_cast<uint16_t>(std::atoi(line.c_str()));
+    if (m_port == 0) {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+        throw std::runtime_error("server did not report its port: " + argv[1]);
+    }
+}
+
+ServerProcess::~ServerProcess() {
+    if (m_pid <= 0)
+        return;
+    ::kill(m_pid, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+        if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(m_pid, SIGKILL);
+    ::waitpid(m_pid, nullptr, 0);
+}
+
+FtpServer::FtpServer(FtpOptions options) : m_dir(MakeTempDir("q3ftp")) {
+    NoProxies();
+    m_root = m_dir + "/root";
+    m_log = m_dir + "/log.txt";
+    fs::create_directories(m_root);
+    if (!options.startDir.empty())
+        fs::create_directories(m_root + "/" + options.startDir);
+    std::vector<std::string> argv = {Q3_PYTHON, Tool("ftp_server.py"),
+                                     "--root",  m_root,
+                                     "--log",   m_log,
+                                     "--host",  options.host,
+                                     "--port",  std::to_string(options.port)};
+    for (const auto& [name, password] : options.users) {
+        argv.push_back("--user");
+        argv.push_back(name + ":" + password);
+    }
+    if (!options.anonymous)
+        argv.push_back("--no-anonymous");
+    if (!options.startDir.empty()) {
+        argv.push_back("--start-dir");
+        argv.push_back(options.startDir);
+    }
+    m_process = std::make_unique<ServerProcess>(argv);
+}
+
+FtpServer::~FtpServer() {
+    m_process.reset();
+    std::error_code ec;
+    fs::remove_all(m_dir, ec);
+}
+
+std::vector<std::string> FtpServer::LogLines() const {
+    std::vector<std::string> lines;
+    std::istringstream in(Slurp(m_log));
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    return lines;
+}
+
+int FtpServer::Count(const std::string& prefix) const {
+    int n = 0;
+    for (const std::string& l : LogLines())
+        if (l.compare(0, prefix.size(), prefix) == 0)
+            ++n;
+    return n;
+}
+
+HttpServer::HttpServer(const std::string& host, uint16_t port) : m_dir(MakeTempDir("q3http")) {
+    NoProxies();
+    m_root = m_dir + "/root";
+    m_log = m_dir + "/log.bin";
+    m_routes = m_dir + "/routes.txt";
+    fs::create_directories(m_root);
+    std::ofstream(m_routes).close();
+    m_process = std::make_unique<ServerProcess>(std::vector<std::string>{
+        Q3_PYTHON, Tool("http_server.py"), "--root", m_root, "--log", m_log, "--routes", m_routes,
+        "--host", host, "--port", std::to_string(port)});
+}
+
+HttpServer::~HttpServer() {
+    m_process.reset();
+    std::error_code ec;
+    fs::remove_all(m_dir, ec);
+}
+
+void HttpServer::Route(const std::string& path, const std::string& behaviour) {
+    std::ofstream out(m_routes, std::ios::app);
+    out << path << ' ' << behaviour << '\n';
+}
+
+std::vector<std::string> HttpServer::Requests() const {
+    std::vector<std::string> requests;
+    const std::string log = Slurp(m_log);
+    size_t at = 0;
+    while (at < log.size()) {
+        size_t nl = log.find('\n', at);
+        if (nl == std::string::npos)
+            break;
+        const std::string head = log.substr(at, nl - at);
+        at = nl + 1;
+        if (head.compare(0, 8, "REQUEST ") == 0) {
+            size_t n = std::strtoul(head.c_str() + 8, nullptr, 10);
+            requests.push_back(log.substr(at, n));
+            at += n + 1;
+        }
+    }
+    return requests;
+}
+
+int HttpServer::Connections() const {
+    int n = 0;
+    const std::string log = Slurp(m_log);
+    size_t at = 0;
+    while (at < log.size()) {
+        size_t nl = log.find('\n', at);
+        if (nl == std::string::npos)
+            break;
+        const std::string head = log.substr(at, nl - at);
+        at = nl + 1;
+        if (head == "CONNECT")
+            ++n;
+        if (head.compare(0, 8, "REQUEST ") == 0)
+            at += std::strtoul(head.c_str() + 8, nullptr, 10) + 1;
+    }
+    return n;
+}
+
+}  // namespace testing_support
+
+#endif

@@ -1,0 +1,78 @@
+// Real servers for the download tests: the FTP server (pyftpdlib) and the scripted HTTP server
+// of tools/, each a process of its own on a loopback address, started by the constructor and
+// stopped by the destructor. Each has its own folder: the root it serves and its log.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testing_support {
+
+// A process started with posix_spawn whose first line of output is the port it listens on.
+class ServerProcess {
+  public:
+    explicit ServerProcess(const std::vector<std::string>& argv);
+    ~ServerProcess();
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+    uint16_t Port() const { return m_port; }
+
+  private:
+    pid_t m_pid = -1;
+    uint16_t m_port = 0;
+};
+
+struct FtpOptions {
+    std::string host = "127.0.0.1";
+    uint16_t port = 0;                                       // 0: any free port
+    std::vector<std::pair<std::string, std::string>> users;  // name, password
+    bool anonymous = true;
+    std::string startDir;  // where a login places the client, relative to the root
+};
+
+class FtpServer {
+  public:
+    explicit FtpServer(FtpOptions options = {});
+    ~FtpServer();
+    uint16_t Port() const { return m_process->Port(); }
+    // The folder served; write the files the test needs below it.
+    const std::string& Root() const { return m_root; }
+    std::vector<std::string> LogLines() const;
+    // Log lines that begin with prefix ("LOGIN ", "CONNECT", "CMD RETR ").
+    int Count(const std::string& prefix) const;
+    int Logins() const { return Count("LOGIN "); }
+    int Connections() const { return Count("CONNECT"); }
+
+  private:
+    std::string m_dir;
+    std::string m_root;
+    std::string m_log;
+    std::unique_ptr<ServerProcess> m_process;
+};
+
+class HttpServer {
+  public:
+    explicit HttpServer(const std::string& host = "127.0.0.1", uint16_t port = 0);
+    ~HttpServer();
+    uint16_t Port() const { return m_process->Port(); }
+    const std::string& Root() const { return m_root; }
+    // Sets the behaviour of a path ("/q3/x.bsp", "short 2"); see tools/http_server.py.
+    void Route(const std::string& path, const std::string& behaviour);
+    // The raw bytes of every request received, in order.
+    std::vector<std::string> Requests() const;
+    int Connections() const;
+
+  private:
+    std::string m_dir;
+    std::string m_root;
+    std::string m_log;
+    std::string m_routes;
+    std::unique_ptr<ServerProcess> m_process;
+};
+
+}  // namespace testing_support

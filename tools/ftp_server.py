@@ -1,0 +1,99 @@
+#!/usr/bin/python3
+"""A local FTP server for the download tests and the benchmark (pyftpdlib).
+
+Serves --root on --host (127.0.0.1 unless given), active and passive mode, to anonymous
+(read-only) and to the users given with --user NAME:PASSWORD. Prints the port it is bound to
+on its first line of output. With --log FILE, writes one line per event, flushed before the server answers:
+    CONNECT <client port>
+    CMD <command line>          (PASS is logged as "CMD PASS ****")
+    LOGIN <user>
+    LOGIN-FAILED <user>
+    SENT <path>                 (a complete download)
+    INCOMPLETE <path>
+    DISCONNECT
+--start-dir DIR places every login in DIR (relative to the root) instead of the root.
+Run with /usr/bin/python3 (where Debian's python3-pyftpdlib lives).
+"""
+import argparse
+import logging
+import os
+import sys
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--log")
+    parser.add_argument("--user", action="append", default=[])
+    parser.add_argument("--no-anonymous", action="store_true")
+    parser.add_argument("--start-dir", default="")
+    args = parser.parse_args()
+
+    root = os.path.abspath(args.root)
+    authorizer = DummyAuthorizer()
+    for spec in args.user:
+        name, _, password = spec.partition(":")
+        authorizer.add_user(name, password, root, perm="elr")
+    if not args.no_anonymous:
+        authorizer.add_anonymous(root, perm="elr")
+
+    log = open(args.log, "a", buffering=1) if args.log else None
+
+    def write(line):
+        if log:
+            log.write(line + "\n")
+            log.flush()
+
+    class Handler(FTPHandler):
+        def on_connect(self):
+            write("CONNECT %d" % self.remote_port)
+
+        def on_disconnect(self):
+            write("DISCONNECT")
+
+        def pre_process_command(self, line, cmd, arg):
+            if cmd.upper() == "PASS":
+                write("CMD PASS ****")
+            else:
+                write("CMD " + line)
+            return super().pre_process_command(line, cmd, arg)
+
+        def on_login(self, username):
+            write("LOGIN " + username)
+            if args.start_dir:
+                self.fs.cwd = "/" + args.start_dir.strip("/")
+
+        def handle_auth_failed(self, msg, password):
+            # Logged before the refusal goes out, so a client that has it finds the line.
+            write("LOGIN-FAILED %s" % self.username)
+            super().handle_auth_failed(msg, password)
+
+        def on_file_sent(self, file):
+            write("SENT " + os.path.relpath(file, root))
+
+        def on_incomplete_file_sent(self, file):
+            write("INCOMPLETE " + os.path.relpath(file, root))
+
+    Handler.authorizer = authorizer
+    Handler.banner = "q3 test server ready."
+    Handler.permit_foreign_addresses = False
+    Handler.auth_failed_timeout = 0  # refuse a wrong password at once
+    logging.basicConfig(level=logging.CRITICAL)
+
+    server = FTPServer((args.host, args.port), Handler)
+    server.max_cons = 64
+    print(server.socket.getsockname()[1], flush=True)
+    try:
+        server.serve_forever(handle_exit=True)
+    finally:
+        server.close_all()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

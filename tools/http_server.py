@@ -1,0 +1,157 @@
+#!/usr/bin/python3
+"""A small scripted HTTP/1.0 server for the download tests and the benchmark.
+
+Serves the files below --root on --host (127.0.0.1 unless given) and prints the port it is
+bound to on its first line of output. Every response closes the connection. A path's behaviour
+comes from the routes file (--routes), read afresh for every request; one route per line:
+"<path> <behaviour> [argument]".
+
+    ok              200 with Content-Length and the whole file (the default for an existing file;
+                    a missing file gets 404)
+    nolength        200 without Content-Length; the end of the connection ends the body
+    status N        answers N with a short body (a 3xx also names a Location)
+    short N         announces the file's length and sends N bytes less, then closes
+    long N          announces the file's length and sends N bytes more
+    drop N          announces the file's length, sends N bytes and resets the connection
+    slow MS         sends the file in pieces of 1024 bytes, MS milliseconds apart
+
+With --log FILE, each accepted connection writes "CONNECT\n" and each request
+"REQUEST <n>\n" followed by the n raw bytes of the request as received (request line and
+headers, up to and including the blank line) and "\n", before the server answers.
+"""
+import argparse
+import http
+import os
+import socket
+import socketserver
+import struct
+import sys
+import threading
+import time
+import urllib.parse
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--routes")
+    parser.add_argument("--log")
+    parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--port", type=int, default=0)
+    args = parser.parse_args()
+
+    root = os.path.realpath(args.root)
+    log_lock = threading.Lock()
+
+    def log(data):
+        if not args.log:
+            return
+        with log_lock:
+            with open(args.log, "ab") as f:
+                f.write(data)
+
+    def routes():
+        table = {}
+        if args.routes and os.path.exists(args.routes):
+            with open(args.routes, encoding="utf-8") as f:
+                for line in f:
+                    parts = line.split()
+                    if len(parts) >= 2:
+                        table[parts[0]] = parts[1:]
+        return table
+
+    class Handler(socketserver.BaseRequestHandler):
+        def handle(self):
+            sock = self.request
+            log(b"CONNECT\n")
+            raw = b""
+            while b"\r\n\r\n" not in raw and len(raw) < 65536:
+                chunk = sock.recv(4096)
+                if not chunk:
+                    break
+                raw += chunk
+            end = raw.find(b"\r\n\r\n")
+            request = raw[: end + 4] if end >= 0 else raw
+            log(b"REQUEST %d\n" % len(request) + request + b"\n")
+            if end < 0:
+                return
+            try:
+                target = request.split(b"\r\n", 1)[0].split(b" ")[1].decode("latin-1")
+            except IndexError:
+                return
+            path = target.split("?", 1)[0]
+            route = routes().get(path)
+            local = os.path.realpath(os.path.join(root, urllib.parse.unquote(path).lstrip("/")))
+            exists = local.startswith(root + os.sep) and os.path.isfile(local)
+            if route is None:
+                route = ["ok"] if exists else ["status", "404"]
+            kind = route[0]
+            arg = int(route[1]) if len(route) > 1 else 0
+
+            if kind == "status":
+                self.status_only(arg)
+                return
+            if not exists:
+                self.status_only(404)
+                return
+            size = os.path.getsize(local)
+            with open(local, "rb") as f:
+                if kind == "nolength":
+                    self.head(200, None)
+                    sock.sendfile(f)
+                elif kind == "short":
+                    self.head(200, size)
+                    sock.sendfile(f, 0, max(size - arg, 0))
+                elif kind == "long":
+                    self.head(200, size)
+                    sock.sendfile(f)
+                    sock.sendall(b"+" * arg)
+                elif kind == "drop":
+                    self.head(200, size)
+                    sock.sendfile(f, 0, min(arg, size))
+                    sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                elif kind == "slow":
+                    self.head(200, size)
+                    while True:
+                        piece = f.read(1024)
+                        if not piece:
+                            break
+                        sock.sendall(piece)
+                        time.sleep(arg / 1000.0)
+                else:
+                    self.head(200, size)
+                    sock.sendfile(f)
+
+        def head(self, status, length, extra=()):
+            try:
+                reason = http.HTTPStatus(status).phrase
+            except ValueError:
+                reason = "Status"
+            lines = ["HTTP/1.0 %d %s" % (status, reason), "Server: q3-test"]
+            if length is not None:
+                lines.append("Content-Length: %d" % length)
+            lines.extend(extra)
+            self.request.sendall(("\r\n".join(lines) + "\r\n\r\n").encode("latin-1"))
+
+        def status_only(self, status):
+            body = b"status %d\n" % status
+            extra = ["Location: /moved"] if 300 <= status < 400 else []
+            self.head(status, len(body), extra)
+            self.request.sendall(body)
+
+    class Server(socketserver.ThreadingTCPServer):
+        daemon_threads = True
+        allow_reuse_address = True
+
+    server = Server((args.host, args.port), Handler)
+    print(server.server_address[1], flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+    finally:
+        server.server_close()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
