@@ -40,7 +40,7 @@ class InstallRun : public ::testing::Test {
     }
 
     static std::string Outcome(ProgramRun& run) {
-        if (!run.WaitFor([](HeadlessView& v) { return v.GetText(IDC_NEXT_BUTTON) == "Done"; }))
+        if (!run.WaitOutcome())
             return "<no outcome>";
         return run.Text(IDC_MESSAGE_LABEL);
     }
@@ -278,14 +278,18 @@ TEST_F(ExitDuringInstall, CancelLetsTheInstallGoOnToTheEnd) {
 TEST_F(ExitDuringInstall, YesEndsWithCodeZeroAndLeavesWhatWasWritten) {
     std::atomic<bool> heldStill{false};
     std::atomic<bool> outcomeShownAtExit{true};
+    std::atomic<bool> stagedAtExit{false};
     ProgramRun run(dir, sections);
-    run.OnExit([&](int) { outcomeShownAtExit = run.view.GetText(IDC_NEXT_BUTTON) == "Done"; });
+    run.OnExit([&](int) {
+        outcomeShownAtExit = run.view.GetText(IDC_NEXT_BUTTON) == "Done";
+        stagedAtExit = Exists(dir / "f0.pk3");
+    });
     Install(run, game);
     ExitWith(run, id::Yes, heldStill);
     EXPECT_EQ(run.WaitExit(), 0);
     EXPECT_TRUE(heldStill);
     EXPECT_FALSE(outcomeShownAtExit);
-    EXPECT_TRUE(Exists(dir / "f0.pk3"));  // nothing is cleaned up
+    EXPECT_TRUE(stagedAtExit);  // nothing is cleaned up
 }
 
 TEST_F(ExitDuringInstall, NoAnswersLikeYes) {

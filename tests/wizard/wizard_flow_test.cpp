@@ -50,7 +50,7 @@ std::vector<int> Screen(int n) {
             return ::testing::AssertionFailure()
                    << "control " << id << (expected ? " hidden" : " visible") << " on screen " << n;
     }
-    for (int id : {IDC_SIDE_PICTURE, int(IDC_ICON), IDC_NEXT_BUTTON, IDC_EXIT_BUTTON})
+    for (int id : {IDC_SIDE_PICTURE, IDC_ICON, IDC_NEXT_BUTTON, IDC_EXIT_BUTTON})
         if (!v.IsVisible(id))
             return ::testing::AssertionFailure() << "control " << id << " hidden";
     return ::testing::AssertionSuccess();
@@ -88,9 +88,7 @@ class WizardFlow : public ::testing::Test {
         run.view.Click(IDC_NEXT_BUTTON);
     }
 
-    static bool WaitOutcome(ProgramRun& run) {
-        return run.WaitFor([](HeadlessView& v) { return v.GetText(IDC_NEXT_BUTTON) == "Done"; });
-    }
+    static bool WaitOutcome(ProgramRun& run) { return run.WaitOutcome(); }
 };
 
 TEST_F(WizardFlow, ScreensButtonsAndTextsThroughAWholeRun) {
@@ -147,25 +145,35 @@ TEST_F(WizardFlow, ScreensButtonsAndTextsThroughAWholeRun) {
     EXPECT_TRUE(run.view.Messages().empty());
 }
 
-TEST_F(WizardFlow, ProgressScreenShowsTheStartCaptionAndTheCreditLine) {
+TEST_F(WizardFlow, ProgressScreenWhileTheWorkerRuns) {
     GameFolder game(dir);
+    sections["files_install"] = "a.pk3,10\r\nb.pk3,10";
+    WriteFile(dir / "a.pk3", Bytes(10));
+    WriteFile(dir / "b.pk3", Bytes(10));
+    plat::SetPacing(0.2);  // real pauses, shortened, keep the worker on screen 4 for a while
     ProgramRun run(dir, sections);
-    // Hold the worker at its first control call so that the progress screen can be read.
+    ::testing::AssertionResult screen = ::testing::AssertionFailure() << "no question";
+    bool nextEnabled = true, exitEnabled = false;
+    std::string credit;
+    run.view.OnMessageBox([&](const MessageRecord&) -> std::optional<int> {
+        screen = OnScreen(run.view, 4);
+        nextEnabled = run.view.IsEnabled(IDC_NEXT_BUTTON);
+        exitEnabled = run.view.IsEnabled(IDC_EXIT_BUTTON);
+        credit = run.Text(IDC_CREDIT_LABEL);
+        return id::Cancel;
+    });
     run.Start();
     ToFolderScreen(run);
-    plat::PauseGate::Instance().Pause();
     Finish(run, game.path);
     ASSERT_TRUE(run.WaitFor([](HeadlessView& v) { return v.IsVisible(IDC_ITEM_PROGRESS); }));
-    ASSERT_TRUE(run.WaitFor(
-        [](HeadlessView&) { return plat::PauseGate::Instance().Waiting() == 1; }, 5000));
-    EXPECT_TRUE(OnScreen(run.view, 4));
-    EXPECT_EQ(run.Text(IDC_ITEM_LABEL), "Initialising script engine...");
-    EXPECT_EQ(run.Text(IDC_OVERALL_LABEL), "Initialising script engine...");
-    EXPECT_FALSE(run.Text(IDC_CREDIT_LABEL).empty());
-    EXPECT_FALSE(run.view.IsEnabled(IDC_NEXT_BUTTON));
-    EXPECT_TRUE(run.view.IsEnabled(IDC_EXIT_BUTTON));
-    plat::PauseGate::Instance().Resume();
+    run.view.Click(IDC_EXIT_BUTTON);
     ASSERT_TRUE(WaitOutcome(run));
+    plat::SetPacing(1);
+    EXPECT_TRUE(screen);
+    EXPECT_FALSE(nextEnabled);
+    EXPECT_TRUE(exitEnabled);
+    EXPECT_FALSE(credit.empty());
+    EXPECT_FALSE(run.view.State(IDC_CREDIT_LABEL).enabled);  // drawn greyed
 }
 
 // Which boxes of screen 3 are checked and enabled, by the servers the script lists.

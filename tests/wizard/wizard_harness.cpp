@@ -76,8 +76,7 @@ ProgramRun::ProgramRun(testing_support::ScratchDir& dir,
 
 ProgramRun::~ProgramRun() {
     if (m_ui.joinable()) {
-        if (!WaitExit(20000))
-            view.Close();
+        view.Close();  // a program still on a screen leaves its loop after the queued clicks
         m_ui.join();
     }
     plat::SetExitHook(nullptr);
@@ -112,7 +111,18 @@ std::optional<int> ProgramRun::WaitExit(int timeoutMs) {
 }
 
 bool ProgramRun::WaitFor(const std::function<bool(ui::HeadlessView&)>& pred, int timeoutMs) {
-    return view.WaitFor(pred, timeoutMs);
+    return view.WaitFor([&pred](ui::HeadlessView& v) { return v.UiIdle() && pred(v); }, timeoutMs);
+}
+
+bool ProgramRun::WaitOutcome(int timeoutMs) {
+    // The worker's last change to the dialog is the outcome text, after Done was enabled.
+    return view.WaitFor(
+        [](ui::HeadlessView& v) {
+            auto log = v.TextLog();
+            return v.GetText(ui::IDC_NEXT_BUTTON) == "Done" && !log.empty() &&
+                   log.back().id == ui::IDC_MESSAGE_LABEL;
+        },
+        timeoutMs);
 }
 
 }  // namespace wizard_test

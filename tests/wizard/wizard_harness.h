@@ -36,7 +36,10 @@ class ProgramRun {
     void Start();
     // Waits for the program to end; the exit code, or nullopt when it did not end in time.
     std::optional<int> WaitExit(int timeoutMs = 20000);
+    // Waits until every click so far has been handled and pred holds.
     bool WaitFor(const std::function<bool(ui::HeadlessView&)>& pred, int timeoutMs = 20000);
+    // Waits until the worker has shown its outcome on the closing screen.
+    bool WaitOutcome(int timeoutMs = 20000);
     // Called on the UI thread when the program ends, before the stack unwinds.
     void OnExit(std::function<void(int)> hook) { m_onExit = std::move(hook); }
 
