@@ -15,9 +15,13 @@ HeadlessView::HeadlessView() {
     }
 }
 
-ControlState& HeadlessView::At(int id) { return m_controls[id]; }
+ControlState& HeadlessView::At(int id) {
+    return m_controls[id];
+}
 
-void HeadlessView::Changed() { m_changed.notify_all(); }
+void HeadlessView::Changed() {
+    m_changed.notify_all();
+}
 
 void HeadlessView::RunModal(DialogEvents& events) {
     events.OnInitDialog();
@@ -25,25 +29,42 @@ void HeadlessView::RunModal(DialogEvents& events) {
         Event e;
         {
             std::unique_lock<std::recursive_mutex> lock(m_mutex);
+            m_idle = m_events.empty();
+            if (m_idle)
+                Changed();
             m_changed.wait(lock, [this] { return !m_events.empty(); });
+            m_idle = false;
             e = m_events.front();
             m_events.pop_front();
+            // A click is taken as the dialog would take it when it arrives: a hidden or
+            // disabled control gets none, and an automatic box changes its state first.
+            if (e.kind == Event::Command) {
+                ControlState& s = At(e.id);
+                if (!s.visible || !s.enabled)
+                    continue;
+                const res::ControlSpec* spec = res::FindControl(e.id);
+                if (spec != nullptr && spec->kind == res::Kind::CheckBox)
+                    s.check = s.check ? 0 : 1;
+                if (spec != nullptr && spec->kind == res::Kind::RadioButton)
+                    s.check = 1;
+                Changed();
+            }
         }
         switch (e.kind) {
-            case Event::Command: events.OnCommand(e.id); break;
-            case Event::CancelCommand: events.OnCancel(); break;
-            case Event::CloseLoop: return;
+            case Event::Command:
+                events.OnCommand(e.id);
+                break;
+            case Event::CancelCommand:
+                events.OnCancel();
+                break;
+            case Event::CloseLoop:
+                return;
         }
     }
 }
 
 void HeadlessView::Click(int id) {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    ControlState& s = At(id);
-    if (!s.visible || !s.enabled) return;
-    const res::ControlSpec* spec = res::FindControl(id);
-    if (spec != nullptr && spec->kind == res::Kind::CheckBox) s.check = s.check ? 0 : 1;
-    if (spec != nullptr && spec->kind == res::Kind::RadioButton) s.check = 1;
     m_events.push_back({Event::Command, id});
     Changed();
 }
@@ -117,7 +138,8 @@ int HeadlessView::GetLineCount(int id) {
     // A multi-line edit box counts the lines it holds; "a\r\n" is two lines, "" is one.
     int lines = 1;
     for (size_t i = 0; i + 1 < t.size(); ++i)
-        if (t[i] == '\r' && t[i + 1] == '\n') ++lines;
+        if (t[i] == '\r' && t[i + 1] == '\n')
+            ++lines;
     return lines;
 }
 
@@ -183,8 +205,9 @@ int HeadlessView::ShowMessage(const std::string& text, const std::string& captio
     }
     if (!answer) {
         unsigned buttons = type & mb::ButtonMask;
-        answer = buttons == mb::YesNoCancel ? ((type & mb::DefMask) == mb::DefButton3 ? id::Cancel : id::Yes)
-                                            : id::Ok;
+        answer = buttons == mb::YesNoCancel
+                     ? ((type & mb::DefMask) == mb::DefButton3 ? id::Cancel : id::Yes)
+                     : id::Ok;
     }
     record.answer = *answer;
     m_messages.push_back(record);
@@ -195,10 +218,12 @@ int HeadlessView::ShowMessage(const std::string& text, const std::string& captio
 bool HeadlessView::ChooseFile(const std::string& title, ChosenFile& chosen) {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_chooserTitles.push_back(title);
-    if (m_chosen.empty()) return false;
+    if (m_chosen.empty())
+        return false;
     std::optional<ChosenFile> next = m_chosen.front();
     m_chosen.pop_front();
-    if (!next) return false;
+    if (!next)
+        return false;
     chosen = *next;
     return true;
 }
@@ -238,6 +263,11 @@ std::vector<TextRecord> HeadlessView::TextLog() {
     return m_textLog;
 }
 
+bool HeadlessView::UiIdle() {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_idle;
+}
+
 int HeadlessView::RedrawCount() {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     return m_redraws;
@@ -245,7 +275,8 @@ int HeadlessView::RedrawCount() {
 
 bool HeadlessView::WaitFor(const std::function<bool(HeadlessView&)>& pred, int timeoutMs) {
     std::unique_lock<std::recursive_mutex> lock(m_mutex);
-    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return pred(*this); });
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [&] { return pred(*this); });
 }
 
 }  // namespace ui

@@ -43,7 +43,7 @@ struct TextRecord {
 };
 
 class HeadlessView final : public DialogView {
-public:
+  public:
     // Starts with the controls of template 102 in their initial states.
     HeadlessView();
 
@@ -71,9 +71,10 @@ public:
     bool ChooseFile(const std::string& title, ChosenFile& chosen) override;
 
     // ---- for tests ----
-    // Queues a click as the user makes it: an automatic check box or radio button changes its
-    // check state first; a click on a hidden or disabled control is dropped, as a real dialog
-    // gives it to nobody. Cancel() queues the cancel command. Both may be called from any thread.
+    // Queues a click as the user makes it. When the UI thread takes it, an automatic check box
+    // or radio button changes its check state first, and a click on a control that is hidden or
+    // disabled by then is dropped, as a real dialog gives it to nobody. Cancel() queues the
+    // cancel command. Both may be called from any thread.
     void Click(int id);
     void Cancel();
     // Ends RunModal after the events already queued.
@@ -92,10 +93,13 @@ public:
     // Every SetText in order (labels, buttons, everything), with its control id.
     std::vector<TextRecord> TextLog();
     int RedrawCount();
+    // True while RunModal waits for the next click with none queued: every click so far has
+    // been handled.
+    bool UiIdle();
     // Waits until pred holds over the view (checked after every change); false on timeout.
     bool WaitFor(const std::function<bool(HeadlessView&)>& pred, int timeoutMs);
 
-private:
+  private:
     ControlState& At(int id);
     void Changed();
 
@@ -115,6 +119,7 @@ private:
     std::vector<std::string> m_chooserTitles;
     std::vector<TextRecord> m_textLog;
     int m_redraws = 0;
+    bool m_idle = false;
 };
 
 }  // namespace ui

@@ -1,0 +1,114 @@
+// Whole installs whose missing files come from real FTP and HTTP servers on 127.0.0.1.
+#include <gtest/gtest.h>
+
+// The local servers are POSIX processes; the Windows build runs its downloads in its own tests.
+#if !defined(_WIN32)
+
+#include "download/download.h"
+#include "support/servers.h"
+#include "ui/controls.h"
+#include "wizard/wizard_harness.h"
+
+using namespace testing_support;
+using namespace wizard_test;
+using namespace ui;
+
+namespace {
+
+class NetworkInstall : public ::testing::Test {
+  protected:
+    ScratchDir dir;
+    NoPauses noPauses;
+    FtpServer ftp;
+    HttpServer http;
+    std::map<std::string, std::string> sections = DefaultSections();
+    std::string game;
+
+    void SetUp() override {
+        G_SetInternetPorts(ftp.Port(), http.Port());
+        sections["scr2_file"] = "";
+        sections["files_inetpaths"] = "ftp://127.0.0.1/q3/\r\nhttp://127.0.0.1/q3/";
+        game = dir / "game/";
+        WriteFile(game + "baseq3/pak0.pk3", "pak");
+    }
+    void TearDown() override { G_SetInternetPorts(21, 80); }
+
+    void Install(ProgramRun& run) {
+        run.Start();
+        ASSERT_TRUE(
+            run.WaitFor([](HeadlessView& v) { return v.GetText(IDC_NEXT_BUTTON) == "Next  ->"; }));
+        run.view.Click(IDC_NEXT_BUTTON);
+        ASSERT_TRUE(
+            run.WaitFor([](HeadlessView& v) { return v.GetText(IDC_NEXT_BUTTON) == "Finish"; }));
+        run.view.SetText(IDC_FOLDER_EDIT, game);
+        run.view.Click(IDC_NEXT_BUTTON);
+        ASSERT_TRUE(run.WaitOutcome());
+    }
+};
+
+TEST_F(NetworkInstall, StagedFtpAndHttpFilesLandWithTheLinks) {
+    const std::string staged = Bytes(100, 1), overFtp = Bytes(5000, 2), overHttp = Bytes(3000, 3);
+    WriteFile(dir / "baseq3/staged.pk3", staged);
+    WriteFile(ftp.Root() + "/q3/baseq3/ftp-file.pk3", overFtp);
+    WriteFile(http.Root() + "/q3/baseq3/http-file.pk3", overHttp);
+    WriteFile(game + "baseq3/old.cfg", "old");
+    sections["files_install"] =
+        "baseq3\\staged.pk3,100\r\nbaseq3\\http-file.pk3,3000\r\nbaseq3\\ftp-file.pk3,5000";
+    sections["files_delete"] = "baseq3\\old.cfg";
+    sections["files_create"] =
+        "q3ded.exe +set dedicated 1,Test Add-on\\Start server\r\n"
+        "http://example.org/addon,Test Add-on\\Home Page";
+    ProgramRun run(dir, sections);
+    Install(run);
+    ASSERT_EQ(run.Text(IDC_MESSAGE_LABEL), "All done.");
+
+    EXPECT_EQ(ReadFile(game + "baseq3/staged.pk3"), staged);
+    EXPECT_EQ(ReadFile(game + "baseq3/ftp-file.pk3"), overFtp);
+    EXPECT_EQ(ReadFile(game + "baseq3/http-file.pk3"), overHttp);
+    EXPECT_FALSE(Exists(game + "baseq3/old.cfg"));
+    for (const char* name :
+         {"staged.pk3", "ftp-file.pk3", "http-file.pk3", "~ftp-file.pk3.tmp", "~http-file.pk3.tmp"})
+        EXPECT_FALSE(Exists(dir / (std::string("baseq3/") + name))) << name;
+    EXPECT_EQ(ReadFile(dir / "menu/Test Add-on/Home Page.url"),
+              "[InternetShortcut]\r\nURL=http://example.org/addon\r\n");
+    const std::string entry = ReadFile(dir / "menu/Test Add-on/Start server.desktop");
+    EXPECT_NE(entry.find("q3ded.exe"), std::string::npos);
+    EXPECT_NE(entry.find("Path=" + game.substr(0, game.size() - 1)), std::string::npos);
+
+    // The FTP server was logged into once; the HTTP file was asked for in lower case.
+    EXPECT_EQ(ftp.Logins(), 1);
+    auto requests = http.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].rfind("GET /q3/baseq3/http-file.pk3 HTTP/1.0\r\n", 0), 0u);
+
+    run.view.Click(IDC_NEXT_BUTTON);
+    EXPECT_EQ(run.WaitExit(), 0);
+}
+
+TEST_F(NetworkInstall, BrokenDownloadEndsBeforeAnythingChanges) {
+    WriteFile(http.Root() + "/q3/x.pk3", Bytes(5000));
+    http.Route("/q3/x.pk3", "short 2");
+    WriteFile(game + "old.cfg", "old");
+    sections["files_inetpaths"] = "http://127.0.0.1/q3/";
+    sections["files_install"] = "x.pk3,5000";
+    sections["files_delete"] = "old.cfg";
+    ProgramRun run(dir, sections);
+    Install(run);
+    EXPECT_EQ(run.Text(IDC_MESSAGE_LABEL), "The download broke off.");
+    EXPECT_EQ(ReadFile(dir / "~x.pk3.tmp").size(), 4998u);  // the partial download stays
+    EXPECT_FALSE(Exists(dir / "x.pk3"));
+    EXPECT_FALSE(Exists(game + "x.pk3"));
+    EXPECT_TRUE(Exists(game + "old.cfg"));
+}
+
+TEST_F(NetworkInstall, FileNoServerHasFailsTheRun) {
+    sections["files_install"] = "nowhere.pk3,10";
+    ProgramRun run(dir, sections);
+    Install(run);
+    EXPECT_EQ(run.Text(IDC_MESSAGE_LABEL), "A file could not be fetched.");
+    EXPECT_FALSE(Exists(game + "nowhere.pk3"));
+}
+
+}  // namespace
+
+#endif  // !_WIN32
