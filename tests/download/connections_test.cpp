@@ -1,11 +1,14 @@
 // The session and connection holders and the remote-file operations against real servers.
-#if !defined(_WIN32)  // the test servers are started as POSIX processes
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "download_world.h"
+#if defined(_WIN32)
+#include "platform/inet/wininet/wininet_inet.h"
+#else
 #include "platform/inet/curl/curl_inet.h"
+#endif
 #include "platform/inet/inet.h"
 
 namespace download_test {
@@ -221,6 +224,31 @@ TEST_F(Connections, DiagnosticsOfADownloadWithALoginHoldNoPassword) {
     EXPECT_EQ(capture.All().find("Sesame-Of-Bob"), std::string::npos) << capture.All();
 }
 
+#if defined(_WIN32)
+
+TEST(WinInetHost, ScrubStrikesEveryOccurrence) {
+    EXPECT_EQ(inet::wininethost::Scrub("ftp://bob:pw@host/ pw", "pw"), "ftp://bob:****@host/ ****");
+    EXPECT_EQ(inet::wininethost::Scrub("nothing here", "secret"), "nothing here");
+    EXPECT_EQ(inet::wininethost::Scrub("keep", ""), "keep");
+}
+
+TEST(WinInetHost, ErrorsCarryWinInetsNumberAndMessage) {
+    testing_support::NoPauses noPauses;
+    auto session = inet::OpenSession("agent");
+    try {
+        // Nothing listens on this port.
+        session->GetFtpConnection("127.0.0.1", "", "", World::FreePort());
+        ADD_FAILURE() << "no exception";
+    } catch (const InternetException& e) {
+        EXPECT_EQ(e.m_dwError, inet::err::kCannotConnect);
+        std::string text;
+        EXPECT_TRUE(e.GetErrorMessage(text));
+        EXPECT_FALSE(text.empty());
+    }
+}
+
+#else
+
 TEST(CurlHost, ScrubStrikesEveryOccurrence) {
     EXPECT_EQ(inet::curlhost::Scrub("ftp://bob:pw@host/ pw", "pw"), "ftp://bob:****@host/ ****");
     EXPECT_EQ(inet::curlhost::Scrub("nothing here", "secret"), "nothing here");
@@ -238,7 +266,7 @@ TEST(CurlHost, AddressThatIsNoHostNameIsRefused) {
     }
 }
 
+#endif
+
 }  // namespace
 }  // namespace download_test
-
-#endif

@@ -1,6 +1,5 @@
 // The required-file download against real servers: one table of scenarios, each a server list,
 // a series of downloads with their result codes, and what the servers and the disk must show.
-#if !defined(_WIN32)  // the test servers are started as POSIX processes
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -292,5 +291,3 @@ INSTANTIATE_TEST_SUITE_P(Download, DownloadScenario, ::testing::ValuesIn(Scenari
 
 }  // namespace
 }  // namespace download_test
-
-#endif

@@ -1,10 +1,9 @@
 #include "support/test_support.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -14,10 +13,22 @@ namespace fs = std::filesystem;
 
 namespace testing_support {
 
+std::string MakeTempDir(const std::string& stem) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device seed;
+    std::mt19937 pick(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = stem + "-";
+        for (int i = 0; i < 8; ++i) name += kLetters[pick() % (sizeof kLetters - 1)];
+        fs::path dir = fs::temp_directory_path() / name;
+        std::error_code ec;
+        if (fs::create_directory(dir, ec)) return fs::canonical(dir).string();
+    }
+    throw std::runtime_error("cannot make a temporary folder");
+}
+
 ScratchDir::ScratchDir() {
-    std::string tmpl = (fs::temp_directory_path() / "q3test-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    m_path = fs::canonical(tmpl).string();
+    m_path = MakeTempDir("q3test");
     m_previous = fs::current_path().string();
     fs::current_path(m_path);
 }

@@ -25,6 +25,9 @@ private:
     std::string m_previous;
 };
 
+// A new empty folder below the system's temporary folder, named stem-XXXXXXXX.
+std::string MakeTempDir(const std::string& stem);
+
 void WriteFile(const std::string& path, const std::string& bytes);  // creates parent folders
 std::string ReadFile(const std::string& path);                      // throws when missing
 bool Exists(const std::string& path);

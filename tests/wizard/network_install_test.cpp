@@ -1,9 +1,6 @@
 // Whole installs whose missing files come from real FTP and HTTP servers on 127.0.0.1.
 #include <gtest/gtest.h>
 
-// The local servers are POSIX processes; the Windows build runs its downloads in its own tests.
-#if !defined(_WIN32)
-
 #include "download/download.h"
 #include "support/servers.h"
 #include "ui/controls.h"
@@ -111,4 +108,3 @@ TEST_F(NetworkInstall, FileNoServerHasFailsTheRun) {
 
 }  // namespace
 
-#endif  // !_WIN32
