@@ -174,15 +174,12 @@ TEST(HostFile, ClosedOrDestroyedFileIsFreeAgain) {
 }
 
 #if defined(_WIN32)
-// A second process (q3_hold_file, beside the test program) that opens the file, tells the
+// A second process (q3_helper, beside the test program) that opens the file, tells the
 // parent, and holds it until its input ends.
 class HoldingChild {
   public:
     HoldingChild(const std::string& path, unsigned flags) {
-        char self[MAX_PATH];
-        DWORD n = ::GetModuleFileNameA(nullptr, self, MAX_PATH);
-        std::string program(self, n);
-        program = program.substr(0, program.find_last_of("\\/") + 1) + "q3_hold_file.exe";
+        const std::string program = testing_support::HelperProgram();
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
         HANDLE upRead, upWrite, downRead, downWrite;
         if (!::CreatePipe(&upRead, &upWrite, &inherit, 0))
@@ -200,7 +197,7 @@ class HoldingChild {
         si.hStdInput = downRead;
         si.hStdOutput = upWrite;
         si.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
-        std::string command = "\"" + program + "\" \"" + path + "\" " + std::to_string(flags);
+        std::string command = "\"" + program + "\" hold \"" + path + "\" " + std::to_string(flags);
         PROCESS_INFORMATION pi{};
         BOOL started = ::CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
                                         nullptr, nullptr, &si, &pi);
