@@ -161,7 +161,16 @@ std::vector<Scenario> Scenarios() {
          {HttpLine({{"d.pk3", kBig}}, {{"d.pk3", "drop 5000"}})},
          {{2, "d.pk3", 20000, 6}},
          [](World& w) {
+#if defined(_WIN32)
+             // WinInet under wine may lose the bytes of the read that the reset interrupts: the
+             // file holds the first block, and at most what the server sent.
+             const std::string partial = ReadFile("~d.pk3.tmp");
+             EXPECT_GE(partial.size(), 4096u);
+             EXPECT_LE(partial.size(), 5000u);
+             EXPECT_EQ(partial, kBig.substr(0, partial.size()));
+#else
              EXPECT_EQ(ReadFile("~d.pk3.tmp"), kBig.substr(0, 5000));
+#endif
              EXPECT_EQ(w.Captions().back(), "Downloading d.pk3 - 4k of 19k");
          }},
         {"LongerThanAnnouncedKeepsTheAnnouncedBytes",
