@@ -2,8 +2,10 @@
 // of its own (Xvfb). The program runs as a player starts it, in an add-on folder with the example
 // add-on's setup.ini and licence; the benchmark watches the X server from outside (xcb): the
 // moment the wizard's window is mapped, and the moment its pixels stop being the black of the
-// empty screen, which is the first paint reaching the server. One warm-up start, then several
-// timed ones; the median and the best are printed. Goal: first paint within 100 ms.
+// empty screen, which is the first paint reaching the server; and the processor time the
+// program had used by then, which other work on the machine does not inflate. One warm-up
+// start, then several timed ones; the median and the best are printed. Goal: first paint
+// within 100 ms.
 //
 // Usage: launch_bench [rounds]   (default 10)
 #include <fcntl.h>
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -86,7 +89,23 @@ int StartXvfb(pid_t& pid) {
 struct Launch {
     double mapped = -1;
     double painted = -1;
+    double cpu = -1;  // processor time the program had used by its first paint
 };
+
+// The processor time of every thread of a process so far, in seconds (from the scheduler's
+// statistics, so that other work on the machine does not count).
+double CpuTime(pid_t pid) {
+    double total = 0;
+    std::error_code ec;
+    for (const fs::directory_entry& task :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream in(task.path() / "schedstat");
+        unsigned long long runNs = 0;
+        if (in >> runNs)
+            total += static_cast<double>(runNs) * 1e-9;
+    }
+    return total;
+}
 
 // True when the window shows more than one colour.
 bool Painted(xcb_connection_t* c, xcb_window_t w, uint16_t width, uint16_t height) {
@@ -131,6 +150,7 @@ Launch Measure(xcb_connection_t* c, const std::string& program, const std::strin
             while (Clock::now() < limit) {
                 if (Painted(c, window, g->width, g->height)) {
                     l.painted = bench::Seconds(Clock::now() - start);
+                    l.cpu = CpuTime(pid);
                     break;
                 }
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -174,6 +194,7 @@ int main(int argc, char** argv) {
         // The add-on folder: the program beside its script and the licence it shows.
         const std::string example = std::string(Q3_SOURCE_DIR) + "/examples/openarena-addon";
         fs::copy_file(Q3_SETUP, dir + "/setup");
+        fs::copy_file(Q3_BARE_DIALOG, dir + "/bare-dialog");
         fs::copy_file(example + "/setup.ini", dir + "/setup.ini");
         fs::copy_file(example + "/licence.txt", dir + "/licence.txt");
         fs::create_directories(dir + "/runtime");
@@ -192,33 +213,43 @@ int main(int argc, char** argv) {
         if (const char* path = std::getenv("PATH"))
             env.push_back(std::string("PATH=") + path);
 
-        std::printf("launch of setup to its first paint on Xvfb :%d, %d rounds after one warm-up\n",
+        std::printf("launch to the first paint on Xvfb :%d, %d rounds each after one warm-up\n"
+                    "(setup: the wizard on the example add-on; bare: an empty Qt dialog)\n",
                     display, rounds);
-        std::vector<double> mapped, painted;
+        std::vector<double> mapped, painted, cpu, barePainted, bareCpu;
         for (int r = 0; r <= rounds; ++r) {
             const Launch l = Measure(c, "./setup", dir, env);
-            if (l.mapped < 0 || l.painted < 0) {
-                std::fprintf(stderr, "the wizard did not show\n");
+            const Launch b = Measure(c, "./bare-dialog", dir, env);
+            if (l.mapped < 0 || l.painted < 0 || b.painted < 0) {
+                std::fprintf(stderr, "a window did not show\n");
                 status = 1;
                 break;
             }
-            if (r == 0) {
-                std::printf("  warm-up: mapped %.1f ms, first paint %.1f ms\n", l.mapped * 1e3,
-                            l.painted * 1e3);
+            std::printf("  %-8s setup: mapped %5.1f ms, first paint %5.1f ms (%5.1f ms of CPU);"
+                        "  bare: first paint %5.1f ms (%5.1f ms of CPU)\n",
+                        r == 0 ? "warm-up" : ("round " + std::to_string(r)).c_str(),
+                        l.mapped * 1e3, l.painted * 1e3, l.cpu * 1e3, b.painted * 1e3,
+                        b.cpu * 1e3);
+            if (r == 0)
                 continue;
-            }
             mapped.push_back(l.mapped);
             painted.push_back(l.painted);
-            std::printf("  round %d: mapped %.1f ms, first paint %.1f ms\n", r, l.mapped * 1e3,
-                        l.painted * 1e3);
+            cpu.push_back(l.cpu);
+            barePainted.push_back(b.painted);
+            bareCpu.push_back(b.cpu);
         }
         if (status == 0) {
             const double median = bench::Median(painted);
-            std::printf("median       mapped %.1f ms, first paint %.1f ms\n",
-                        bench::Median(mapped) * 1e3, median * 1e3);
-            std::printf("best         mapped %.1f ms, first paint %.1f ms\n",
-                        bench::Best(mapped) * 1e3, bench::Best(painted) * 1e3);
-            std::printf("goal:        first paint within 100 ms (median) %s\n",
+            std::printf("median   setup: mapped %5.1f ms, first paint %5.1f ms (%5.1f ms of CPU);"
+                        "  bare: first paint %5.1f ms (%5.1f ms of CPU)\n",
+                        bench::Median(mapped) * 1e3, median * 1e3, bench::Median(cpu) * 1e3,
+                        bench::Median(barePainted) * 1e3, bench::Median(bareCpu) * 1e3);
+            std::printf("best     setup: mapped %5.1f ms, first paint %5.1f ms (%5.1f ms of CPU);"
+                        "  bare: first paint %5.1f ms (%5.1f ms of CPU)\n",
+                        bench::Best(mapped) * 1e3, bench::Best(painted) * 1e3,
+                        bench::Best(cpu) * 1e3, bench::Best(barePainted) * 1e3,
+                        bench::Best(bareCpu) * 1e3);
+            std::printf("goal:     first paint within 100 ms (median) %s\n",
                         median <= 0.1 ? "met" : "MISSED");
         }
     }
