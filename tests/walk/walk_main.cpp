@@ -240,12 +240,13 @@ class Walker {
                 }
                 break;
             case Screen::Progress: {
-                // The most telling moment: a download, else a copy, else whatever came first.
+                // The most telling moment: a file just copied (its bar full, the overall bar on
+                // its way), else a download, else whatever came first.
                 const std::string item = Text(ui::IDC_ITEM_LABEL);
                 int rank = 0;
-                if (item.rfind("Downloading ", 0) == 0 && item.find(" of ") != std::string::npos)
+                if (item.rfind("Copying ", 0) == 0 && m_view.GetPos(ui::IDC_ITEM_PROGRESS) > 0)
                     rank = 2;
-                else if (item.rfind("Copying ", 0) == 0)
+                else if (item.rfind("Downloading ", 0) == 0 && item.find(" of ") != std::string::npos)
                     rank = 1;
                 if (rank > m_progressRank) {
                     m_progressRank = rank;
