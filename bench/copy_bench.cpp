@@ -29,10 +29,10 @@ namespace fs = std::filesystem;
 using bench::Best;
 using bench::Clock;
 using bench::Median;
+using bench::SameContents;
 using bench::Seconds;
 using bench::TimeCp;
 using bench::WriteSource;
-using bench::SameContents;
 
 // The plain user-space copy: 64 KiB read(2) and write(2), no progress.
 double TimeReadWrite(const std::string& source, const std::string& destination) {

@@ -68,9 +68,9 @@ int StartXvfb(pid_t& pid) {
     if (::pipe(fds) != 0)
         return -1;
     const std::string fd = std::to_string(fds[1]);
-    pid = Spawn({"Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24", "-br", "-nolisten",
-                 "tcp"},
-                {"PATH=/usr/bin:/bin"}, "");
+    pid =
+        Spawn({"Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24", "-br", "-nolisten", "tcp"},
+              {"PATH=/usr/bin:/bin"}, "");
     ::close(fds[1]);
     std::string number;
     for (;;) {
@@ -213,9 +213,10 @@ int main(int argc, char** argv) {
         if (const char* path = std::getenv("PATH"))
             env.push_back(std::string("PATH=") + path);
 
-        std::printf("launch to the first paint on Xvfb :%d, %d rounds each after one warm-up\n"
-                    "(setup: the wizard on the example add-on; bare: an empty Qt dialog)\n",
-                    display, rounds);
+        std::printf(
+            "launch to the first paint on Xvfb :%d, %d rounds each after one warm-up\n"
+            "(setup: the wizard on the example add-on; bare: an empty Qt dialog)\n",
+            display, rounds);
         std::vector<double> mapped, painted, cpu, barePainted, bareCpu;
         for (int r = 0; r <= rounds; ++r) {
             const Launch l = Measure(c, "./setup", dir, env);
@@ -225,11 +226,11 @@ int main(int argc, char** argv) {
                 status = 1;
                 break;
             }
-            std::printf("  %-8s setup: mapped %5.1f ms, first paint %5.1f ms (%5.1f ms of CPU);"
-                        "  bare: first paint %5.1f ms (%5.1f ms of CPU)\n",
-                        r == 0 ? "warm-up" : ("round " + std::to_string(r)).c_str(),
-                        l.mapped * 1e3, l.painted * 1e3, l.cpu * 1e3, b.painted * 1e3,
-                        b.cpu * 1e3);
+            std::printf(
+                "  %-8s setup: mapped %5.1f ms, first paint %5.1f ms (%5.1f ms of CPU);"
+                "  bare: first paint %5.1f ms (%5.1f ms of CPU)\n",
+                r == 0 ? "warm-up" : ("round " + std::to_string(r)).c_str(), l.mapped * 1e3,
+                l.painted * 1e3, l.cpu * 1e3, b.painted * 1e3, b.cpu * 1e3);
             if (r == 0)
                 continue;
             mapped.push_back(l.mapped);
@@ -240,15 +241,16 @@ int main(int argc, char** argv) {
         }
         if (status == 0) {
             const double median = bench::Median(painted);
-            std::printf("median   setup: mapped %5.1f ms, first paint %5.1f ms (%5.1f ms of CPU);"
-                        "  bare: first paint %5.1f ms (%5.1f ms of CPU)\n",
-                        bench::Median(mapped) * 1e3, median * 1e3, bench::Median(cpu) * 1e3,
-                        bench::Median(barePainted) * 1e3, bench::Median(bareCpu) * 1e3);
-            std::printf("best     setup: mapped %5.1f ms, first paint %5.1f ms (%5.1f ms of CPU);"
-                        "  bare: first paint %5.1f ms (%5.1f ms of CPU)\n",
-                        bench::Best(mapped) * 1e3, bench::Best(painted) * 1e3,
-                        bench::Best(cpu) * 1e3, bench::Best(barePainted) * 1e3,
-                        bench::Best(bareCpu) * 1e3);
+            std::printf(
+                "median   setup: mapped %5.1f ms, first paint %5.1f ms (%5.1f ms of CPU);"
+                "  bare: first paint %5.1f ms (%5.1f ms of CPU)\n",
+                bench::Median(mapped) * 1e3, median * 1e3, bench::Median(cpu) * 1e3,
+                bench::Median(barePainted) * 1e3, bench::Median(bareCpu) * 1e3);
+            std::printf(
+                "best     setup: mapped %5.1f ms, first paint %5.1f ms (%5.1f ms of CPU);"
+                "  bare: first paint %5.1f ms (%5.1f ms of CPU)\n",
+                bench::Best(mapped) * 1e3, bench::Best(painted) * 1e3, bench::Best(cpu) * 1e3,
+                bench::Best(barePainted) * 1e3, bench::Best(bareCpu) * 1e3);
             std::printf("goal:     first paint within 100 ms (median) %s\n",
                         median <= 0.1 ? "met" : "MISSED");
         }

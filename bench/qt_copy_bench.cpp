@@ -61,7 +61,8 @@ Round TimeQtCopy(ui::QtView& view, const std::string& folder, const std::string&
         ok = G_CopyFile(folder, name, &item, &overall);
         const Clock::time_point end = Clock::now();
         round.seconds = bench::Seconds(end - start);
-        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
     loop.exec();
     worker.join();
@@ -69,7 +70,8 @@ Round TimeQtCopy(ui::QtView& view, const std::string& folder, const std::string&
         round.seconds = -1;
     // The item line ends full (range 1, position 1); the overall line at its last position,
     // 65536 blocks of 4096 bytes held to the range's end.
-    const int overallEnd = std::min<long long>(65535, static_cast<long long>(fs::file_size(name)) / 4096);
+    const int overallEnd =
+        std::min<long long>(65535, static_cast<long long>(fs::file_size(name)) / 4096);
     round.barsRight = view.GetPos(ui::IDC_ITEM_PROGRESS) == 1 &&
                       view.GetPos(ui::IDC_OVERALL_PROGRESS) == overallEnd &&
                       view.GetText(ui::IDC_ITEM_LABEL) == "Copying " + name &&
@@ -132,7 +134,8 @@ int main(int argc, char** argv) {
         std::printf("  round %d: G_CopyFile through the Qt view %.3f s, cp %.3f s\n", r + 1,
                     o.seconds, t);
     }
-    if (status == 0 && !(bench::SameContents(source, copied) && bench::SameContents(source, cpCopy))) {
+    if (status == 0 &&
+        !(bench::SameContents(source, copied) && bench::SameContents(source, cpCopy))) {
         std::fprintf(stderr, "the copies differ from the source\n");
         status = 1;
     }

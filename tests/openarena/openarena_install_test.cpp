@@ -39,7 +39,7 @@ struct Finished {
 
 // Runs a program in a folder with extra environment variables; its stdout and stderr together.
 Finished RunProgram(const std::vector<std::string>& argv, const std::string& folder,
-             const std::vector<std::string>& environment, int timeoutSeconds) {
+                    const std::vector<std::string>& environment, int timeoutSeconds) {
     std::vector<char*> args;
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
@@ -127,10 +127,11 @@ class ExampleInstall : public ::testing::Test {
     }
 
     Finished Walk() {
-        return RunProgram({Q3_WALK, "--game", game + "/", "--screens", dir / "screens", "--menu",
-                    dir / "menu", "--ftp-port", std::to_string(ftp.Port()), "--http-port",
-                    std::to_string(http.Port()), "--pacing", "0", "--timeout", "120", "./setup"},
-                   addon, {"QT_QPA_PLATFORM=offscreen"}, 180);
+        return RunProgram(
+            {Q3_WALK, "--game", game + "/", "--screens", dir / "screens", "--menu", dir / "menu",
+             "--ftp-port", std::to_string(ftp.Port()), "--http-port", std::to_string(http.Port()),
+             "--pacing", "0", "--timeout", "120", "./setup"},
+            addon, {"QT_QPA_PLATFORM=offscreen"}, 180);
     }
 
     // What every whole install leaves behind, whatever the game folder holds.
@@ -185,11 +186,27 @@ TEST_F(ExampleInstall, IntoOpenArenaAndTheDedicatedServerLoadsTheAddonsConfigura
 
     // The engine reads the pk3 the wizard installed and runs the configuration inside it.
     fs::create_directories(dir / "home");
-    const Finished server =
-        RunProgram({kServer, "+set", "com_basegame", "baseoa", "+set", "fs_basepath", game, "+set",
-             "fs_homepath", dir / "home", "+set", "dedicated", "1", "+set", "net_enabled", "0",
-             "+exec", "q3setup-demo.cfg", "+sv_hostname", "+quit"},
-            dir.Path(), {}, 60);
+    const Finished server = RunProgram({kServer,
+                                        "+set",
+                                        "com_basegame",
+                                        "baseoa",
+                                        "+set",
+                                        "fs_basepath",
+                                        game,
+                                        "+set",
+                                        "fs_homepath",
+                                        dir / "home",
+                                        "+set",
+                                        "dedicated",
+                                        "1",
+                                        "+set",
+                                        "net_enabled",
+                                        "0",
+                                        "+exec",
+                                        "q3setup-demo.cfg",
+                                        "+sv_hostname",
+                                        "+quit"},
+                                       dir.Path(), {}, 60);
     EXPECT_EQ(server.status, 0) << server.output;
     EXPECT_TRUE(Has(server.output, "zz-q3setup-demo.pk3")) << server.output;
     EXPECT_TRUE(Has(server.output, "q3setup-demo: the add-on's configuration is loaded"))

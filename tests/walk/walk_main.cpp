@@ -108,12 +108,18 @@ enum class Screen { None, Intro, TextFile, Folder, Progress, Final };
 
 const char* ScreenName(Screen s) {
     switch (s) {
-        case Screen::Intro: return "introduction";
-        case Screen::TextFile: return "text file";
-        case Screen::Folder: return "install folder";
-        case Screen::Progress: return "progress";
-        case Screen::Final: return "outcome";
-        default: return "none";
+        case Screen::Intro:
+            return "introduction";
+        case Screen::TextFile:
+            return "text file";
+        case Screen::Folder:
+            return "install folder";
+        case Screen::Progress:
+            return "progress";
+        case Screen::Final:
+            return "outcome";
+        default:
+            return "none";
     }
 }
 
@@ -246,7 +252,8 @@ class Walker {
                 int rank = 0;
                 if (item.rfind("Copying ", 0) == 0 && m_view.GetPos(ui::IDC_ITEM_PROGRESS) > 0)
                     rank = 2;
-                else if (item.rfind("Downloading ", 0) == 0 && item.find(" of ") != std::string::npos)
+                else if (item.rfind("Downloading ", 0) == 0 &&
+                         item.find(" of ") != std::string::npos)
                     rank = 1;
                 if (rank > m_progressRank) {
                     m_progressRank = rank;
