@@ -168,6 +168,18 @@ TEST_F(ExampleInstall, IntoAFakeGameFolderWithItsMarkerFile) {
     ExpectInstalled(Walk());
 }
 
+TEST_F(ExampleInstall, AFolderWithoutTheMarkerFileIsRefusedAndNothingIsInstalled) {
+    const Finished walk = Walk();
+    EXPECT_EQ(walk.status, 2) << walk.output;
+    EXPECT_TRUE(Has(walk.output, "message box: Alert: The path specified is not correct.\n"))
+        << walk.output;
+    EXPECT_FALSE(Exists(game + "/baseoa/zz-q3setup-demo.pk3"));
+    EXPECT_TRUE(Exists(game + "/baseoa/q3setup-demo-old.cfg"));
+    EXPECT_TRUE(Exists(addon + "/baseoa/zz-q3setup-demo.pk3"));
+    EXPECT_EQ(ftp.Count("SENT "), 0);
+    EXPECT_TRUE(http.Requests().empty());
+}
+
 TEST_F(ExampleInstall, IntoOpenArenaAndTheDedicatedServerLoadsTheAddonsConfiguration) {
     if (!Exists(kSystemGame + "/pak0.pk3"))
         GTEST_SKIP() << "OpenArena's game data is not installed (Debian package openarena-data)";

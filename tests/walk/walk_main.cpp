@@ -185,9 +185,13 @@ class Walker {
         saved.push_back(path);
     }
 
+    // The click comes after this round of the timer has returned: a click that opens a message
+    // box runs the box's loop, and Qt fires no timer again while its own handler still runs.
     void Click(int id) {
         QWidget* w = m_view.Widget(id);
-        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+        QMetaObject::invokeMethod(
+            w, [w] { QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center()); },
+            Qt::QueuedConnection);
     }
 
     void Fail(const std::string& why) {
