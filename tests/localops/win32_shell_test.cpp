@@ -17,17 +17,19 @@
 #include "support/test_support.h"
 
 // The system's headers last: their macros (IDOK, CreateDirectory, CSIDL_...) would meet the
-// program's own names.
+// program's own names; windows.h first.
+// clang-format off
 #include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
 #include <shobjidl.h>
+// clang-format on
 
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int plat_csidl_common = 23;    // plat::CSIDL_COMMON_PROGRAMS, hidden by the macro
-constexpr int plat_csidl_programs = 2;   // plat::CSIDL_PROGRAMS
+constexpr int plat_csidl_common = 23;   // plat::CSIDL_COMMON_PROGRAMS, hidden by the macro
+constexpr int plat_csidl_programs = 2;  // plat::CSIDL_PROGRAMS
 using localops_test::ProgressScreen;
 using testing_support::Exists;
 using testing_support::NoPauses;
@@ -36,7 +38,9 @@ using testing_support::ScratchDir;
 using testing_support::WriteFile;
 
 // True inside the prefix tools/wine-env makes: C: fixed, D: a CD-ROM drive, nothing else below K:.
-bool InTestPrefix() { return std::getenv("Q3_WINE_BASE") != nullptr; }
+bool InTestPrefix() {
+    return std::getenv("Q3_WINE_BASE") != nullptr;
+}
 
 TEST(Win32Drives, FixedDrivesAreThoseTheSystemCallsFixed) {
     G_ResetFixedDrives();
@@ -81,7 +85,8 @@ TEST(Win32StartMenu, ProgramsFoldersComeFromTheShell) {
     const std::string common = G_GetSpecialFolder(nullptr, plat_csidl_common);
     const std::string user = G_GetSpecialFolder(nullptr, plat_csidl_programs);
     char expected[MAX_PATH] = {};
-    ASSERT_TRUE(SUCCEEDED(::SHGetFolderPathA(nullptr, CSIDL_COMMON_PROGRAMS, nullptr, 0, expected)));
+    ASSERT_TRUE(
+        SUCCEEDED(::SHGetFolderPathA(nullptr, CSIDL_COMMON_PROGRAMS, nullptr, 0, expected)));
     EXPECT_EQ(common, expected);
     ASSERT_TRUE(SUCCEEDED(::SHGetFolderPathA(nullptr, CSIDL_PROGRAMS, nullptr, 0, expected)));
     EXPECT_EQ(user, expected);
@@ -193,7 +198,8 @@ TEST_F(Win32Links, ArgumentsWithASlashMoveTheSplitIntoThem) {
 }
 
 TEST_F(Win32Links, WebAddressesMakeInternetLinkFilesAndNothingElseDoes) {
-    G_CreateShortcut(installFolder, "http://www.example.org/mymod/,My Mod\\Home Page", &screen.item);
+    G_CreateShortcut(installFolder, "http://www.example.org/mymod/,My Mod\\Home Page",
+                     &screen.item);
     EXPECT_EQ(ReadFile(programs + "\\My Mod\\Home Page.url"),
               "[InternetShortcut]\r\nURL=http://www.example.org/mymod/\r\n");
     EXPECT_FALSE(Exists(programs + "\\My Mod\\Home Page.lnk"));
@@ -228,8 +234,8 @@ TEST_F(Win32Links, RunningTwiceReplacesTheLinkWithAnIdenticalOne) {
 
 TEST_F(Win32Links, LinkPathLongerThanTheBufferIsRefused) {
     const std::string longName = programs + "\\" + std::string(300, 'x') + ".lnk";
-    EXPECT_FALSE(G_CreateShellLink((game + "\\quake3.exe").c_str(), "", game.c_str(),
-                                   longName.c_str(), ""));
+    EXPECT_FALSE(
+        G_CreateShellLink((game + "\\quake3.exe").c_str(), "", game.c_str(), longName.c_str(), ""));
 }
 
 TEST_F(Win32Links, ShortcutInTheRealStartMenu) {
@@ -239,7 +245,8 @@ TEST_F(Win32Links, ShortcutInTheRealStartMenu) {
     const std::string menu = G_GetProgramsFolder(nullptr);
     ASSERT_FALSE(menu.empty());
     const std::string group = "q3 installer test " + fs::path(scratch.Path()).filename().string();
-    G_CreateShortcut(installFolder, "quake3.exe +set fs_game mymod," + group + "\\Play", &screen.item);
+    G_CreateShortcut(installFolder, "quake3.exe +set fs_game mymod," + group + "\\Play",
+                     &screen.item);
     LinkFields read;
     EXPECT_TRUE(ReadLink(menu + "\\" + group + "\\Play.lnk", read));
     EXPECT_EQ(read.path, game + "\\quake3.exe");

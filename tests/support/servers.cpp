@@ -1,9 +1,12 @@
 #include "support/servers.h"
 
 #if defined(_WIN32)
+// winsock2.h must come before windows.h.
+// clang-format off
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
+// clang-format on
 #else
 #include <poll.h>
 #include <signal.h>
@@ -99,7 +102,8 @@ ServerProcess::ServerProcess(const std::vector<std::string>& argv) {
         throw std::runtime_error("cannot start a server");
     const char* brokerPort = std::getenv("Q3_SERVER_BROKER");
     if (brokerPort == nullptr || std::atoi(brokerPort) <= 0)
-        throw std::runtime_error("Q3_SERVER_BROKER is not set: run the tests with tools/test-windows");
+        throw std::runtime_error(
+            "Q3_SERVER_BROKER is not set: run the tests with tools/test-windows");
 
     std::string line = fs::path(argv[1]).filename().string();
     for (size_t i = 2; i < argv.size(); ++i)

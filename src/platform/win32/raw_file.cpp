@@ -11,7 +11,7 @@
 namespace {
 
 class Win32File final : public plat::RawFile {
-public:
+  public:
     Win32File(HANDLE handle, std::string path) : m_handle(handle), m_path(std::move(path)) {}
     ~Win32File() override { Release(); }
 
@@ -23,12 +23,15 @@ public:
             DWORD got = 0;
             if (!::ReadFile(m_handle, p + done, want, &got, nullptr)) {
                 DWORD e = ::GetLastError();
-                if (e == ERROR_HANDLE_EOF) break;
+                if (e == ERROR_HANDLE_EOF)
+                    break;
                 throw plat::win32::FileError(e, m_path);
             }
-            if (got == 0) break;
+            if (got == 0)
+                break;
             done += got;
-            if (got < want) break;
+            if (got < want)
+                break;
         }
         return done;
     }
@@ -38,15 +41,19 @@ public:
         while (count > 0) {
             DWORD want = static_cast<DWORD>(std::min<size_t>(count, 1u << 30));
             DWORD put = 0;
-            if (!::WriteFile(m_handle, p, want, &put, nullptr)) throw plat::win32::FileError(::GetLastError(), m_path);
-            if (put == 0) throw plat::win32::FileError(ERROR_DISK_FULL, m_path);
+            if (!::WriteFile(m_handle, p, want, &put, nullptr))
+                throw plat::win32::FileError(::GetLastError(), m_path);
+            if (put == 0)
+                throw plat::win32::FileError(ERROR_DISK_FULL, m_path);
             p += put;
             count -= put;
         }
     }
 
     uint64_t Seek(int64_t offset, int from) override {
-        DWORD method = from == File::begin ? FILE_BEGIN : from == File::end ? FILE_END : FILE_CURRENT;
+        DWORD method = from == File::begin ? FILE_BEGIN
+                       : from == File::end ? FILE_END
+                                           : FILE_CURRENT;
         LARGE_INTEGER distance{}, position{};
         distance.QuadPart = offset;
         if (!::SetFilePointerEx(m_handle, distance, &position, method)) {
@@ -58,9 +65,10 @@ public:
 
     void Close() override { Release(); }
 
-private:
+  private:
     void Release() {
-        if (m_handle == INVALID_HANDLE_VALUE) return;
+        if (m_handle == INVALID_HANDLE_VALUE)
+            return;
         ::CloseHandle(m_handle);
         m_handle = INVALID_HANDLE_VALUE;
     }
@@ -74,16 +82,18 @@ private:
 namespace plat {
 
 std::unique_ptr<RawFile> OpenRawFile(const std::string& name, unsigned flags) {
-    if (name.empty()) throw FileException(FileException::badPath, "The file name is empty.", name);
+    if (name.empty())
+        throw FileException(FileException::badPath, "The file name is empty.", name);
     DWORD access = GENERIC_READ;
     if (flags & File::modeReadWrite)
         access = GENERIC_READ | GENERIC_WRITE;
     else if (flags & File::modeWrite)
         access = GENERIC_WRITE;
     const DWORD disposition = (flags & File::modeCreate) ? CREATE_ALWAYS : OPEN_EXISTING;
-    HANDLE h = ::CreateFileA(name.c_str(), access, 0 /* no sharing: exclusive */, nullptr, disposition,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) throw win32::FileError(::GetLastError(), name);
+    HANDLE h = ::CreateFileA(name.c_str(), access, 0 /* no sharing: exclusive */, nullptr,
+                             disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        throw win32::FileError(::GetLastError(), name);
     return std::make_unique<Win32File>(h, name);
 }
 
@@ -93,7 +103,8 @@ void RenameRawFile(const std::string& from, const std::string& to) {
 }
 
 bool IsFileHeld(const std::string& name) {
-    HANDLE h = ::CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = ::CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
         ::CloseHandle(h);
         return false;

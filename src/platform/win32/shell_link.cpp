@@ -7,12 +7,12 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
-
 namespace plat {
 
 bool CreateShellLink(const char* path, const char* arguments, const char* workingDir,
                      const char* linkFile, const char* description) {
-    if (path == nullptr || linkFile == nullptr) return false;
+    if (path == nullptr || linkFile == nullptr)
+        return false;
 
     IShellLinkA* link = nullptr;
     if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,

@@ -55,7 +55,8 @@ class Reader {
 
 class WinInetFtpFile final : public RemoteFile {
   public:
-    WinInetFtpFile(Handle handle, std::string secret) : m_reader(std::move(handle), std::move(secret)) {}
+    WinInetFtpFile(Handle handle, std::string secret)
+        : m_reader(std::move(handle), std::move(secret)) {}
     ~WinInetFtpFile() override { Close(); }
     unsigned Read(void* buffer, unsigned count) override { return m_reader.Read(buffer, count); }
     void Close() override { m_reader.Close(); }
@@ -131,10 +132,10 @@ std::unique_ptr<FtpConnection> OpenFtpConnection(HINTERNET session, const std::s
                                                  bool passive) {
     // No user name and no password: WinInet's anonymous login.
     const bool anonymous = user.empty() && password.empty();
-    HINTERNET connection = ::InternetConnectA(
-        session, address.c_str(), port, anonymous ? nullptr : user.c_str(),
-        anonymous ? nullptr : password.c_str(), INTERNET_SERVICE_FTP,
-        passive ? INTERNET_FLAG_PASSIVE : 0, kContext);
+    HINTERNET connection =
+        ::InternetConnectA(session, address.c_str(), port, anonymous ? nullptr : user.c_str(),
+                           anonymous ? nullptr : password.c_str(), INTERNET_SERVICE_FTP,
+                           passive ? INTERNET_FLAG_PASSIVE : 0, kContext);
     if (connection == nullptr)
         throw LastError(password);
     return std::make_unique<WinInetFtpConnection>(Handle(connection), password);
