@@ -1,0 +1,104 @@
+// Windows files: CreateFileA with share mode 0, so a second open of a file, from this process or
+// another one, fails with a sharing violation while the first is held.
+#include "platform/win32/win_api.h"
+
+#include <algorithm>
+
+#include "platform/file.h"
+#include "platform/raw_file.h"
+#include "platform/win32/win32_host.h"
+
+namespace {
+
+class Win32File final : public plat::RawFile {
+public:
+    Win32File(HANDLE handle, std::string path) : m_handle(handle), m_path(std::move(path)) {}
+    ~Win32File() override { Release(); }
+
+    size_t Read(void* buffer, size_t count) override {
+        char* p = static_cast<char*>(buffer);
+        size_t done = 0;
+        while (done < count) {
+            DWORD want = static_cast<DWORD>(std::min<size_t>(count - done, 1u << 30));
+            DWORD got = 0;
+            if (!::ReadFile(m_handle, p + done, want, &got, nullptr)) {
+                DWORD e = ::GetLastError();
+                if (e == ERROR_HANDLE_EOF) break;
+                throw plat::win32::FileError(e, m_path);
+            }
+            if (got == 0) break;
+            done += got;
+            if (got < want) break;
+        }
+        return done;
+    }
+
+    void Write(const void* buffer, size_t count) override {
+        const char* p = static_cast<const char*>(buffer);
+        while (count > 0) {
+            DWORD want = static_cast<DWORD>(std::min<size_t>(count, 1u << 30));
+            DWORD put = 0;
+            if (!::WriteFile(m_handle, p, want, &put, nullptr)) throw plat::win32::FileError(::GetLastError(), m_path);
+            if (put == 0) throw plat::win32::FileError(ERROR_DISK_FULL, m_path);
+            p += put;
+            count -= put;
+        }
+    }
+
+    uint64_t Seek(int64_t offset, int from) override {
+        DWORD method = from == File::begin ? FILE_BEGIN : from == File::end ? FILE_END : FILE_CURRENT;
+        LARGE_INTEGER distance{}, position{};
+        distance.QuadPart = offset;
+        if (!::SetFilePointerEx(m_handle, distance, &position, method)) {
+            DWORD e = ::GetLastError();
+            throw FileException(FileException::badSeek, plat::win32::ErrorText(e), m_path);
+        }
+        return static_cast<uint64_t>(position.QuadPart);
+    }
+
+    void Close() override { Release(); }
+
+private:
+    void Release() {
+        if (m_handle == INVALID_HANDLE_VALUE) return;
+        ::CloseHandle(m_handle);
+        m_handle = INVALID_HANDLE_VALUE;
+    }
+
+    HANDLE m_handle;
+    std::string m_path;
+};
+
+}  // namespace
+
+namespace plat {
+
+std::unique_ptr<RawFile> OpenRawFile(const std::string& name, unsigned flags) {
+    if (name.empty()) throw FileException(FileException::badPath, "The file name is empty.", name);
+    DWORD access = GENERIC_READ;
+    if (flags & File::modeReadWrite)
+        access = GENERIC_READ | GENERIC_WRITE;
+    else if (flags & File::modeWrite)
+        access = GENERIC_WRITE;
+    const DWORD disposition = (flags & File::modeCreate) ? CREATE_ALWAYS : OPEN_EXISTING;
+    HANDLE h = ::CreateFileA(name.c_str(), access, 0 /* no sharing: exclusive */, nullptr, disposition,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) throw win32::FileError(::GetLastError(), name);
+    return std::make_unique<Win32File>(h, name);
+}
+
+void RenameRawFile(const std::string& from, const std::string& to) {
+    if (!::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING))
+        throw win32::FileError(::GetLastError(), from);
+}
+
+bool IsFileHeld(const std::string& name) {
+    HANDLE h = ::CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(h);
+        return false;
+    }
+    return ::GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+}  // namespace plat
