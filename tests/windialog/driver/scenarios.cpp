@@ -1,0 +1,518 @@
+// The scenarios: whole runs of setup-test.exe on a copy of the example add-on, walked through
+// its real dialog. Usage:
+//   windialog-driver PROGRAM EXAMPLE SERVER WORK SCREENS FTP_PORT HTTP_PORT [SCENARIO ...]
+// Prints one line per scenario; the exit code is the number of failed scenarios.
+#include <shlobj.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "res/dialog_template.h"
+#include "tests/windialog/driver/driver.h"
+
+namespace driver {
+namespace {
+
+constexpr int kNext = 1003, kExit = 1037, kBanner = 1004, kMessageGroup = 1005,
+              kMessage = 1006, kTextBox = 1000, kChoiceGroup = 1007, kAccept = 1001,
+              kReject = 1002, kSide = 1020, kOverallBar = 1033, kCredit = 1028, kItemBar = 1029,
+              kOverallLabel = 1034, kItemLabel = 1035, kFolderIntro = 1025, kFtp = 1041,
+              kHttp = 1042, kFolderGroup = 1026, kBrowse = 1031, kFolder = 1023,
+              kDownload = 1036;
+
+// The game folder the scenarios install into: on drive C:, where the wizard looks for it.
+const std::string kGame = "C:\\Games\\OpenArena\\";
+
+// The controls each screen shows besides the side strip, the icon and the two buttons.
+const std::map<int, std::set<int>> kScreens{
+    {1, {kMessageGroup, kMessage, kBanner}},
+    {2, {kChoiceGroup, kTextBox, kAccept, kReject}},
+    {3, {kMessageGroup, kFolderGroup, kFolderIntro, kFolder, kDownload, kFtp, kHttp, kBrowse}},
+    {4, {kBanner, kOverallBar, kOverallLabel, kItemBar, kItemLabel, kCredit}},
+    {5, {kBanner, kMessageGroup, kMessage}},
+};
+
+struct Run {
+    const Settings& s;
+    std::string folder;  // the scenario's copy of the add-on; the program's current directory
+    std::map<std::string, std::string> script;
+};
+
+// A fresh copy of the example add-on for one scenario, its script named for the test program.
+Run Prepare(const Settings& s, const std::string& name) {
+    Run run{s, s.work + "\\" + name, {}};
+    RemoveTree(run.folder);
+    CopyTree(s.example, run.folder);
+    const std::string script = ReadFile(run.folder + "\\setup.ini");
+    DeleteFileA((run.folder + "\\setup.ini").c_str());
+    WriteFile(run.folder + "\\setup-test.ini", script);
+    run.script = ReadScript(run.folder + "\\setup-test.ini");
+    return run;
+}
+
+// A game folder with its marker file and the file the add-on deletes.
+void MakeGame() {
+    RemoveTree("C:\\Games");
+    WriteFile(kGame + "baseoa\\pak0.pk3", "pak0");
+    WriteFile(kGame + "baseoa\\q3setup-demo-old.cfg", "old settings");
+}
+
+// Checks which controls are visible and enabled, and that every control still has its
+// template rectangle.
+void CheckScreen(HWND dlg, int screen) {
+    const std::set<int>& shown = kScreens.at(screen);
+    for (const res::ControlSpec& c : res::Controls()) {
+        if (c.id < 0)
+            continue;
+        const bool expected = c.id == kNext || c.id == kExit || c.id == kSide || shown.count(c.id);
+        DRIVER_CHECK(Visible(dlg, c.id) == expected,
+                     "screen " + std::to_string(screen) + ": control " + std::to_string(c.id) +
+                         (expected ? " hidden" : " shown"));
+    }
+    DRIVER_CHECK(!Enabled(dlg, kCredit), "the credit line is greyed");
+    const bool nextEnabled = screen == 1 || screen == 3 || screen == 5;
+    if (screen != 2)
+        DRIVER_CHECK(Enabled(dlg, kNext) == nextEnabled, "Next's state on screen " +
+                                                              std::to_string(screen));
+    DRIVER_CHECK(Enabled(dlg, kExit) == (screen != 5), "Exit's state");
+    const char* caption = screen == 1 ? "Next  ->" : screen == 3 ? "Finish" : screen == 5 ? "Done" : nullptr;
+    if (caption != nullptr)
+        DRIVER_CHECK(Text(dlg, kNext) == caption, "Next reads " + Text(dlg, kNext));
+    if (screen <= 4)
+        DRIVER_CHECK(Text(dlg, kExit) == "Exit", "Exit reads " + Text(dlg, kExit));
+
+    // Layout: the client area is the template's 225 x 200 units; find the base units that make
+    // it so, then every control sits at its own rectangle.
+    RECT client{};
+    GetClientRect(dlg, &client);
+    int bx = 0, by = 0;
+    for (int x = 1; x < 40 && bx == 0; ++x)
+        if (MulDiv(res::kDialogWidth, x, 4) == client.right)
+            bx = x;
+    for (int y = 1; y < 60 && by == 0; ++y)
+        if (MulDiv(res::kDialogHeight, y, 8) == client.bottom)
+            by = y;
+    DRIVER_CHECK(bx != 0 && by != 0, "the client area is 225 x 200 dialog units");
+    for (const res::ControlSpec& c : res::Controls()) {
+        if (c.id < 0)
+            continue;
+        RECT r{};
+        GetWindowRect(GetDlgItem(dlg, c.id), &r);
+        MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&r), 2);
+        const RECT want{MulDiv(c.x, bx, 4), MulDiv(c.y, by, 8), MulDiv(c.x, bx, 4) + MulDiv(c.cx, bx, 4),
+                        MulDiv(c.y, by, 8) + MulDiv(c.cy, by, 8)};
+        DRIVER_CHECK(EqualRect(&r, &want), "control " + std::to_string(c.id) + " moved or resized");
+    }
+}
+
+// The template's styles, as the dialog manager made the controls from the resource.
+void CheckStyles(HWND dlg) {
+    const LONG style = GetWindowLongA(dlg, GWL_STYLE);
+    const LONG wanted = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+    DRIVER_CHECK((style & wanted) == wanted, "the dialog's frame");
+    DRIVER_CHECK((style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME)) == 0,
+                 "no minimise or maximise box, not resizable");
+    DRIVER_CHECK((GetWindowLongA(dlg, GWL_EXSTYLE) & WS_EX_APPWINDOW) != 0, "WS_EX_APPWINDOW");
+    for (const res::ControlSpec& c : res::Controls()) {
+        if (c.id < 0)
+            continue;
+        HWND h = GetDlgItem(dlg, c.id);
+        const DWORD got = static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE));
+        DWORD want = c.style;
+        switch (c.kind) {
+            case res::Kind::DefPushButton: want |= BS_DEFPUSHBUTTON; break;
+            case res::Kind::GroupBox: want |= BS_GROUPBOX; break;
+            case res::Kind::RadioButton: want |= BS_AUTORADIOBUTTON; break;
+            case res::Kind::CheckBox: want |= BS_AUTOCHECKBOX; break;
+            case res::Kind::Picture: want |= SS_BITMAP; break;
+            default: break;
+        }
+        // The dialog manager gives an edit box's border as a sunken client edge.
+        const DWORD mask = 0xFFFF | WS_TABSTOP | WS_GROUP | WS_VSCROLL |
+                           (c.kind == res::Kind::Edit ? 0 : WS_BORDER);
+        DRIVER_CHECK((got & mask) == (want & mask),
+                     "control " + std::to_string(c.id) + "'s style " + std::to_string(got));
+    }
+}
+
+HWND Wizard(const Run& run, Program& p) {
+    HWND dlg = WaitDialog(p.Pid(), run.script.at("misc_title"));
+    DRIVER_CHECK(dlg != nullptr, "the wizard opens titled with misc_title");
+    return dlg;
+}
+
+// Waits for a box with the caption, checks its text, buttons and owner.
+HWND ExpectBox(Program& p, const std::string& caption, const std::string& text,
+               const std::set<int>& buttons, HWND owner) {
+    HWND box = WaitDialog(p.Pid(), caption);
+    DRIVER_CHECK(box != nullptr, "a box captioned \"" + caption + "\"");
+    DRIVER_CHECK(BoxText(box) == text, "box text: " + BoxText(box));
+    DRIVER_CHECK(BoxButtons(box) == buttons, "the box's buttons");
+    DRIVER_CHECK(GetWindow(box, GW_OWNER) == owner, "the box's owner");
+    return box;
+}
+
+void Answer(HWND box, int button) {
+    HWND b = GetDlgItem(box, button);
+    DRIVER_CHECK(b != nullptr, "the box has button " + std::to_string(button));
+    PostMessageA(b, BM_CLICK, 0, 0);
+    DRIVER_CHECK(WaitUntil([&] { return !IsWindow(box); }), "the box closes");
+}
+
+// The text the box holds, lines ended by CR LF, as the licence file's lines are appended.
+std::string BoxLines(const std::string& file) {
+    std::string out, line;
+    for (char ch : file) {
+        if (ch == '\n') {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            out += line + "\r\n";
+            line.clear();
+        } else {
+            line += ch;
+        }
+    }
+    if (!line.empty())
+        out += line + "\r\n";
+    return out;
+}
+
+// From start to screen 3, checking screens 1 and 2 on the way.
+void WalkToFolderScreen(const Run& run, HWND dlg, bool shots) {
+    const Settings& s = run.s;
+    DRIVER_CHECK(WaitUntil([&] { return IsWindowVisible(dlg) != FALSE; }), "the wizard shows");
+    CheckScreen(dlg, 1);
+    DRIVER_CHECK(Text(dlg, kMessage) == run.script.at("scr1_intro"), "screen 1's text");
+    if (shots)
+        Screenshot(s, dlg, "1-introduction");
+
+    Click(dlg, kNext);
+    DRIVER_CHECK(WaitUntil([&] { return Visible(dlg, kTextBox); }), "screen 2 shows");
+    CheckScreen(dlg, 2);
+    DRIVER_CHECK(!Enabled(dlg, kNext), "Next waits for a choice");
+    DRIVER_CHECK(Text(dlg, kTextBox) == BoxLines(ReadFile(run.folder + "\\licence.txt")),
+                 "the licence in the text box");
+    DRIVER_CHECK(Text(dlg, kAccept) == run.script.at("scr2_accept"), "accept's text");
+    DRIVER_CHECK(Text(dlg, kReject) == run.script.at("scr2_reject"), "reject's text");
+    if (shots)
+        Screenshot(s, dlg, "2-licence");
+
+    Click(dlg, kReject);
+    DRIVER_CHECK(WaitUntil([&] { return Enabled(dlg, kNext); }), "a choice enables Next");
+    Click(dlg, kAccept);
+    DRIVER_CHECK(WaitUntil([&] { return Check(dlg, kAccept) == 1 && Check(dlg, kReject) == 0; }),
+                 "accepting clears reject");
+    Click(dlg, kNext);
+    DRIVER_CHECK(WaitUntil([&] { return Visible(dlg, kFolder); }), "screen 3 shows");
+    CheckScreen(dlg, 3);
+    DRIVER_CHECK(Text(dlg, kFolderIntro) == run.script.at("scr3_intro"), "screen 3's text");
+    DRIVER_CHECK(Text(dlg, kBrowse) == "...", "the browse button");
+}
+
+void StartInstall(HWND dlg) {
+    Click(dlg, kNext);
+    DRIVER_CHECK(WaitUntil([&] { return Visible(dlg, kItemBar) || Visible(dlg, kMessage); }),
+                 "the progress screen shows");
+}
+
+// The files an install of the example add-on leaves.
+void CheckInstalled(const Run& run) {
+    const Settings& s = run.s;
+    const std::string pk3 = ReadFile(s.example + "\\baseoa\\zz-q3setup-demo.pk3");
+    DRIVER_CHECK(!pk3.empty(), "the example's staged file");
+    DRIVER_CHECK(ReadFile(kGame + "baseoa\\zz-q3setup-demo.pk3") == pk3, "the staged file landed");
+    for (const char* name : {"q3setup-demo-motd.txt", "q3setup-demo-readme.txt"}) {
+        const std::string served = ReadFile(s.server + "\\q3setup\\baseoa\\" + name);
+        DRIVER_CHECK(!served.empty(), std::string("served ") + name);
+        DRIVER_CHECK(ReadFile(kGame + "baseoa\\" + name) == served, std::string("fetched ") + name);
+    }
+    DRIVER_CHECK(!Exists(kGame + "baseoa\\q3setup-demo-old.cfg"), "the old file deleted");
+    for (const char* name : {"zz-q3setup-demo.pk3", "q3setup-demo-motd.txt",
+                             "q3setup-demo-readme.txt", "~q3setup-demo-motd.txt.tmp",
+                             "~q3setup-demo-readme.txt.tmp"})
+        DRIVER_CHECK(!Exists(run.folder + "\\baseoa\\" + name),
+                     std::string("no staged copy left: ") + name);
+
+    // The links, in the all-users start menu or else the user's.
+    std::string menu;
+    for (int csidl : {CSIDL_COMMON_PROGRAMS, CSIDL_PROGRAMS}) {
+        char path[MAX_PATH] = "";
+        if (SHGetSpecialFolderPathA(nullptr, path, csidl, FALSE) &&
+            Exists(std::string(path) + "\\Q3 Setup demo")) {
+            menu = std::string(path) + "\\Q3 Setup demo\\";
+            break;
+        }
+    }
+    DRIVER_CHECK(!menu.empty(), "the start-menu folder of the add-on");
+    DRIVER_CHECK(ReadFile(menu + "OpenArena web site.url") ==
+                     "[InternetShortcut]\r\nURL=http://www.openarena.ws/\r\n",
+                 "the internet link file");
+    const std::string lnk = ReadFile(menu + "Start a demo server.lnk");
+    DRIVER_CHECK(lnk.size() > 76 && lnk[0] == 0x4C, "the shortcut is a shell link");
+}
+
+// ---- the scenarios ----
+
+// Screens 1 to 5 of a whole install, files fetched over FTP and HTTP; the folder chosen with
+// the browse button (which must leave the staged files' folder current).
+void FullInstall(const Settings& s) {
+    Run run = Prepare(s, "install");
+    MakeGame();
+    Program p(s, run.folder, 0);
+    HWND dlg = Wizard(run, p);
+    CheckStyles(dlg);
+    // Centred on the screen, the Next button focused.
+    RECT r{}, work{};
+    GetWindowRect(dlg, &r);
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    DRIVER_CHECK(std::abs((r.left + r.right) - (work.left + work.right)) <= 2 &&
+                     std::abs((r.top + r.bottom) - (work.top + work.bottom)) <= 2,
+                 "the wizard is centred");
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof gui;
+    DRIVER_CHECK(WaitUntil([&] {
+                     return GetGUIThreadInfo(GetWindowThreadProcessId(dlg, nullptr), &gui) &&
+                            gui.hwndFocus == GetDlgItem(dlg, kNext);
+                 }),
+                 "the Next button has the focus");
+
+    WalkToFolderScreen(run, dlg, true);
+    DRIVER_CHECK(Text(dlg, kFolder) == kGame, "the default folder: " + Text(dlg, kFolder));
+    DRIVER_CHECK(Check(dlg, kDownload) == 1 && Check(dlg, kFtp) == 1 && Check(dlg, kHttp) == 1,
+                 "FTP and HTTP servers: all three boxes checked");
+    Screenshot(s, dlg, "3-folder");
+
+    // The download boxes follow their rule.
+    Click(dlg, kFtp);
+    DRIVER_CHECK(WaitUntil([&] { return Check(dlg, kFtp) == 0; }), "FTP unchecked");
+    DRIVER_CHECK(Check(dlg, kDownload) == 1 && Enabled(dlg, kHttp), "HTTP alone still allowed");
+    Click(dlg, kHttp);
+    DRIVER_CHECK(WaitUntil([&] { return Check(dlg, kDownload) == 0; }),
+                 "no protocol left: download unchecked");
+    DRIVER_CHECK(!Enabled(dlg, kFtp) && !Enabled(dlg, kHttp) && Check(dlg, kHttp) == 0,
+                 "both protocol boxes off");
+    Click(dlg, kDownload);
+    DRIVER_CHECK(WaitUntil([&] {
+                     return Check(dlg, kFtp) == 1 && Check(dlg, kHttp) == 1 &&
+                            Enabled(dlg, kFtp) && Enabled(dlg, kHttp);
+                 }),
+                 "download checked again restores both");
+
+    // Browse to a file inside the game folder: the box gets the folder with its separator.
+    SetText(dlg, kFolder, "C:\\");
+    Click(dlg, kBrowse);
+    HWND chooser = WaitDialog(p.Pid(), "Locate Quake3 folder ...");
+    DRIVER_CHECK(chooser != nullptr, "the file-open dialog with its title");
+    DRIVER_CHECK(GetWindow(chooser, GW_OWNER) == dlg, "the file-open dialog belongs to the wizard");
+    Screenshot(s, chooser, "3-browse");
+    HWND name = GetDlgItem(chooser, cmb13);
+    if (name == nullptr)
+        name = GetDlgItem(chooser, edt1);
+    DRIVER_CHECK(name != nullptr, "the file name box");
+    SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>((kGame + "readme.txt").c_str()));
+    PostMessageA(GetDlgItem(chooser, IDOK), BM_CLICK, 0, 0);
+    DRIVER_CHECK(WaitUntil([&] { return !IsWindow(chooser); }), "the file-open dialog closes");
+    DRIVER_CHECK(WaitUntil([&] { return Text(dlg, kFolder) == kGame; }),
+                 "the folder part of the chosen path: " + Text(dlg, kFolder));
+
+    StartInstall(dlg);
+    DRIVER_CHECK(WaitUntil([&] { return Text(dlg, kNext) == "Done"; }, 60000), "the install ends");
+    CheckScreen(dlg, 5);
+    DRIVER_CHECK(Text(dlg, kMessage) == run.script.at("scr5_finished"),
+                 "the closing text: " + Text(dlg, kMessage));
+    DRIVER_CHECK(Check(dlg, kDownload) == 1, "screen 3's boxes keep their states");
+    Screenshot(s, dlg, "5-finished");
+    CheckInstalled(run);
+
+    Click(dlg, kNext);
+    DRIVER_CHECK(p.WaitExit() == 0, "Done ends with exit code 0");
+}
+
+// Reject the licence: the mb_reject box, then exit code 0 with nothing installed.
+void Reject(const Settings& s) {
+    Run run = Prepare(s, "reject");
+    MakeGame();
+    Program p(s, run.folder, 0);
+    HWND dlg = Wizard(run, p);
+    DRIVER_CHECK(WaitUntil([&] { return IsWindowVisible(dlg) != FALSE; }), "the wizard shows");
+    Click(dlg, kNext);
+    DRIVER_CHECK(WaitUntil([&] { return Visible(dlg, kReject); }), "screen 2");
+    Click(dlg, kAccept);
+    DRIVER_CHECK(WaitUntil([&] { return Enabled(dlg, kNext); }), "a choice enables Next");
+    Click(dlg, kReject);
+    DRIVER_CHECK(WaitUntil([&] { return Check(dlg, kReject) == 1 && Check(dlg, kAccept) == 0; }),
+                 "rejecting clears accept");
+    Click(dlg, kNext);
+    HWND box = ExpectBox(p, "Exiting", run.script.at("mb_reject"), {IDOK}, dlg);
+    Screenshot(s, box, "2-rejected");
+    Answer(box, IDOK);
+    DRIVER_CHECK(p.WaitExit() == 0, "exit code 0");
+    DRIVER_CHECK(!Exists(kGame + "baseoa\\zz-q3setup-demo.pk3"), "nothing installed");
+}
+
+// The licence file is missing: the mb_nofile box before any wizard window, exit code 1.
+void MissingTextFile(const Settings& s) {
+    Run run = Prepare(s, "nofile");
+    DeleteFileA((run.folder + "\\licence.txt").c_str());
+    Program p(s, run.folder, 0);
+    HWND box = WaitDialog(p.Pid(), "Exiting");
+    DRIVER_CHECK(box != nullptr, "the Exiting box");
+    DRIVER_CHECK(BoxText(box) == run.script.at("mb_nofile"), "the mb_nofile text");
+    DRIVER_CHECK(FindDialog(p.Pid(), run.script.at("misc_title")) == nullptr,
+                 "no wizard window on screen");
+    Screenshot(s, box, "0-nofile");
+    Answer(box, IDOK);
+    DRIVER_CHECK(p.WaitExit() == 1, "exit code 1");
+}
+
+// A script without one of its sections: the "Failure" box with no owner, exit code 0.
+void MissingSection(const Settings& s) {
+    Run run = Prepare(s, "nosection");
+    std::string script = ReadFile(run.folder + "\\setup-test.ini");
+    const size_t at = script.find("[files_create]");
+    DRIVER_CHECK(at != std::string::npos, "the example has files_create");
+    script.erase(at);
+    WriteFile(run.folder + "\\setup-test.ini", script);
+    Program p(s, run.folder, 0);
+    HWND box = ExpectBox(p, "Failure",
+                         "Failure processing install script.\n\nThe installer cannot continue.",
+                         {IDOK}, nullptr);
+    DRIVER_CHECK(FindDialog(p.Pid(), run.script.at("misc_title"), false) == nullptr,
+                 "no wizard window at all");
+    Screenshot(s, box, "0-failure");
+    Answer(box, IDOK);
+    DRIVER_CHECK(p.WaitExit() == 0, "exit code 0");
+}
+
+// A folder without the game's marker file is refused; the wizard stays on screen 3; browsing
+// and cancelling changes nothing; Exit ends with 0.
+void RefusedFolder(const Settings& s) {
+    Run run = Prepare(s, "refused");
+    MakeGame();
+    Program p(s, run.folder, 0);
+    HWND dlg = Wizard(run, p);
+    WalkToFolderScreen(run, dlg, false);
+    const std::string wrong = "C:\\Games\\";
+    SetText(dlg, kFolder, wrong);
+    Click(dlg, kNext);
+    HWND box = ExpectBox(p, "Alert", "The path specified is not correct.", {IDOK}, dlg);
+    Screenshot(s, box, "3-refused");
+    Answer(box, IDOK);
+    CheckScreen(dlg, 3);
+    DRIVER_CHECK(Text(dlg, kFolder) == wrong, "the folder box keeps its text");
+
+    Click(dlg, kBrowse);
+    HWND chooser = WaitDialog(p.Pid(), "Locate Quake3 folder ...");
+    DRIVER_CHECK(chooser != nullptr, "the file-open dialog");
+    PostMessageA(GetDlgItem(chooser, IDCANCEL), BM_CLICK, 0, 0);
+    DRIVER_CHECK(WaitUntil([&] { return !IsWindow(chooser); }), "the file-open dialog closes");
+    DRIVER_CHECK(Text(dlg, kFolder) == wrong, "cancelled browse changes nothing");
+
+    // Finish again checks the box anew.
+    Click(dlg, kNext);
+    box = ExpectBox(p, "Alert", "The path specified is not correct.", {IDOK}, dlg);
+    Answer(box, IDOK);
+    Click(dlg, kExit);
+    DRIVER_CHECK(p.WaitExit() == 0, "Exit on screen 3 ends with 0");
+    DRIVER_CHECK(!Exists(kGame + "baseoa\\zz-q3setup-demo.pk3"), "nothing installed");
+}
+
+// Exit during the install (real pauses): the question pauses the worker; Cancel lets it finish;
+// in a second run Yes ends the program with 0.
+void ExitDuringInstall(const Settings& s) {
+    for (int answer : {IDCANCEL, IDYES}) {
+        Run run = Prepare(s, answer == IDCANCEL ? "exit-cancel" : "exit-yes");
+        MakeGame();
+        Program p(s, run.folder, 1);
+        HWND dlg = Wizard(run, p);
+        WalkToFolderScreen(run, dlg, false);
+        StartInstall(dlg);
+        DRIVER_CHECK(Visible(dlg, kItemBar), "the install runs");
+        CheckScreen(dlg, 4);
+        DRIVER_CHECK(Text(dlg, kCredit).size() > 0, "the credit line");
+        if (answer == IDCANCEL)
+            Screenshot(s, dlg, "4-progress");
+        Click(dlg, kExit);
+        HWND box = ExpectBox(p, "Alert", run.script.at("mb_partial"), {IDYES, IDNO, IDCANCEL}, dlg);
+        DRIVER_CHECK((GetWindowLongA(GetDlgItem(box, IDCANCEL), GWL_STYLE) & 0xF) == BS_DEFPUSHBUTTON,
+                     "Cancel is the default button");
+        if (answer == IDCANCEL)
+            Screenshot(s, box, "4-exit-question");
+        // While the question is open the worker stands still.
+        auto state = [&] {
+            return Text(dlg, kItemLabel) + "|" + Text(dlg, kOverallLabel) + "|" +
+                   std::to_string(SendMessageA(GetDlgItem(dlg, kItemBar), PBM_GETPOS, 0, 0)) + "|" +
+                   std::to_string(SendMessageA(GetDlgItem(dlg, kOverallBar), PBM_GETPOS, 0, 0));
+        };
+        const std::string before = state();
+        Sleep(1500);
+        DRIVER_CHECK(state() == before, "the worker paused: " + before + " / " + state());
+        DRIVER_CHECK(Visible(dlg, kItemBar) && Text(dlg, kNext) != "Done", "still installing");
+        Answer(box, answer);
+        if (answer == IDCANCEL) {
+            DRIVER_CHECK(WaitUntil([&] { return Text(dlg, kNext) == "Done"; }, 120000),
+                         "the install goes on to its end");
+            DRIVER_CHECK(Text(dlg, kMessage) == run.script.at("scr5_finished"), "the closing text");
+            CheckInstalled(run);
+            Click(dlg, kNext);
+        }
+        DRIVER_CHECK(p.WaitExit() == 0, "exit code 0");
+    }
+}
+
+const std::map<std::string, void (*)(const Settings&)> kScenarios{
+    {"install", &FullInstall},       {"reject", &Reject},
+    {"nofile", &MissingTextFile},    {"nosection", &MissingSection},
+    {"refused", &RefusedFolder},     {"exit-during-install", &ExitDuringInstall},
+};
+
+}  // namespace
+}  // namespace driver
+
+int main(int argc, char** argv) {
+    using namespace driver;
+    if (argc < 8) {
+        std::cerr << "usage: windialog-driver PROGRAM EXAMPLE SERVER WORK SCREENS FTP_PORT "
+                     "HTTP_PORT [SCENARIO ...]\n";
+        return 100;
+    }
+    Settings s;
+    s.program = argv[1];
+    s.example = argv[2];
+    s.server = argv[3];
+    s.work = argv[4];
+    s.screens = argv[5];
+    s.ftpPort = std::atoi(argv[6]);
+    s.httpPort = std::atoi(argv[7]);
+    CreateDirectoryA(s.work.c_str(), nullptr);
+    if (!s.screens.empty())
+        CreateDirectoryA(s.screens.c_str(), nullptr);
+
+    std::vector<std::string> names;
+    for (int i = 8; i < argc; ++i)
+        names.push_back(argv[i]);
+    if (names.empty())
+        for (const auto& [name, run] : kScenarios)
+            names.push_back(name);
+
+    int failed = 0;
+    for (const std::string& name : names) {
+        auto it = kScenarios.find(name);
+        if (it == kScenarios.end()) {
+            std::cout << "FAIL " << name << ": no such scenario\n";
+            ++failed;
+            continue;
+        }
+        const DWORD start = GetTickCount();
+        try {
+            it->second(s);
+            std::cout << "PASS " << name;
+        } catch (const std::exception& e) {
+            std::cout << "FAIL " << name << ": " << e.what();
+            ++failed;
+        }
+        std::cout << " (" << (GetTickCount() - start) / 1000.0 << " s)" << std::endl;
+    }
+    return failed;
+}
