@@ -1,0 +1,142 @@
+// FTP over WinInet: one logged-in control connection per FtpConnection.
+#include <algorithm>
+#include <memory>
+
+#include "platform/inet/inet.h"
+#include "platform/inet/wininet/wininet_api.h"
+#include "platform/inet/wininet/wininet_inet.h"
+
+namespace inet::wininethost {
+
+namespace {
+
+constexpr DWORD_PTR kContext = 1;
+
+// Reads a WinInet data handle block by block. A failure after some bytes hands those out first.
+class Reader {
+  public:
+    Reader(Handle handle, std::string secret)
+        : m_handle(std::move(handle)), m_secret(std::move(secret)) {}
+
+    unsigned Read(void* buffer, unsigned count) {
+        if (!m_handle)
+            throw MakeError(ERROR_INTERNET_INCORRECT_HANDLE_STATE, m_secret);
+        if (m_failed)
+            throw MakeError(m_error, m_secret);
+        count = std::min(count, 4096u);
+        char* out = static_cast<char*>(buffer);
+        unsigned done = 0;
+        while (done < count && !m_ended) {
+            DWORD got = 0;
+            if (!::InternetReadFile(m_handle.Get(), out + done, count - done, &got)) {
+                DWORD e = ::GetLastError();
+                if (done == 0)
+                    throw MakeError(e, m_secret);
+                m_failed = true;
+                m_error = e;
+                break;
+            }
+            if (got == 0)
+                m_ended = true;
+            done += got;
+        }
+        return done;
+    }
+
+    void Close() { m_handle.Reset(); }
+
+  private:
+    Handle m_handle;
+    std::string m_secret;
+    bool m_ended = false;
+    bool m_failed = false;
+    DWORD m_error = 0;
+};
+
+class WinInetFtpFile final : public RemoteFile {
+  public:
+    WinInetFtpFile(Handle handle, std::string secret) : m_reader(std::move(handle), std::move(secret)) {}
+    ~WinInetFtpFile() override { Close(); }
+    unsigned Read(void* buffer, unsigned count) override { return m_reader.Read(buffer, count); }
+    void Close() override { m_reader.Close(); }
+
+  private:
+    Reader m_reader;
+};
+
+class WinInetFtpConnection final : public FtpConnection {
+  public:
+    WinInetFtpConnection(Handle connection, std::string password)
+        : m_connection(std::move(connection)), m_password(std::move(password)) {
+        char dir[MAX_PATH + 1] = {};
+        DWORD length = sizeof dir;
+        if (::FtpGetCurrentDirectoryA(m_connection.Get(), dir, &length))
+            m_loginDir.assign(dir, std::min<DWORD>(length, MAX_PATH));
+        if (m_loginDir.empty() || m_loginDir.back() != '/')
+            m_loginDir += '/';
+    }
+    ~WinInetFtpConnection() override { Close(); }
+
+    bool SetCurrentDirectory(const std::string& path) override {
+        if (!m_connection)
+            return false;
+        return ::FtpSetCurrentDirectoryA(m_connection.Get(), FromLogin(path).c_str()) != FALSE;
+    }
+
+    std::unique_ptr<RemoteFile> OpenFile(const std::string& name) override {
+        if (!m_connection)
+            throw MakeError(ERROR_INTERNET_INCORRECT_HANDLE_STATE, m_password);
+        HINTERNET file = ::FtpOpenFileA(m_connection.Get(), WirePath(name).c_str(), GENERIC_READ,
+                                        FTP_TRANSFER_TYPE_BINARY, kContext);
+        if (file == nullptr)
+            throw LastError(m_password);
+        return std::make_unique<WinInetFtpFile>(Handle(file), m_password);
+    }
+
+    bool GetFileSize(const std::string& path, uint64_t& size) override {
+        if (!m_connection)
+            return false;
+        WIN32_FIND_DATAA entry{};
+        HINTERNET find = ::FtpFindFirstFileA(m_connection.Get(), FromLogin(path).c_str(), &entry,
+                                             INTERNET_FLAG_RELOAD, kContext);
+        if (find == nullptr)
+            return false;
+        ::InternetCloseHandle(find);
+        size = (static_cast<uint64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
+        return true;
+    }
+
+    void Close() override { m_connection.Reset(); }
+
+  private:
+    // A path relative to the login directory as an absolute one ("/" starts at the root).
+    std::string FromLogin(const std::string& path) const {
+        std::string wire = WirePath(path);
+        if (!wire.empty() && wire.front() == '/')
+            return wire;
+        return m_loginDir + wire;
+    }
+
+    Handle m_connection;
+    std::string m_password;
+    std::string m_loginDir;
+};
+
+}  // namespace
+
+std::unique_ptr<FtpConnection> OpenFtpConnection(HINTERNET session, const std::string& address,
+                                                 const std::string& user,
+                                                 const std::string& password, uint16_t port,
+                                                 bool passive) {
+    // No user name and no password: WinInet's anonymous login.
+    const bool anonymous = user.empty() && password.empty();
+    HINTERNET connection = ::InternetConnectA(
+        session, address.c_str(), port, anonymous ? nullptr : user.c_str(),
+        anonymous ? nullptr : password.c_str(), INTERNET_SERVICE_FTP,
+        passive ? INTERNET_FLAG_PASSIVE : 0, kContext);
+    if (connection == nullptr)
+        throw LastError(password);
+    return std::make_unique<WinInetFtpConnection>(Handle(connection), password);
+}
+
+}  // namespace inet::wininethost

@@ -1,0 +1,154 @@
+// HTTP over WinInet: HTTP/1.0 GET requests on a connection object.
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "platform/inet/inet.h"
+#include "platform/inet/wininet/wininet_api.h"
+#include "platform/inet/wininet/wininet_inet.h"
+
+namespace inet::wininethost {
+
+namespace {
+
+constexpr DWORD_PTR kContext = 1;
+
+class WinInetHttpFile final : public HttpFile {
+  public:
+    explicit WinInetHttpFile(Handle request) : m_request(std::move(request)) {}
+    ~WinInetHttpFile() override { Close(); }
+
+    void AddRequestHeaders(const std::string& headers) override {
+        if (!m_request)
+            return;
+        size_t start = 0;
+        while (start < headers.size()) {
+            size_t end = headers.find('\n', start);
+            if (end == std::string::npos)
+                end = headers.size();
+            std::string line = headers.substr(start, end - start);
+            start = end + 1;
+            while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+                line.pop_back();
+            if (line.empty())
+                continue;
+            line += "\r\n";
+            // Refused when the request has the header already: that is the point of the flag.
+            ::HttpAddRequestHeadersA(m_request.Get(), line.c_str(), static_cast<DWORD>(line.size()),
+                                     HTTP_ADDREQ_FLAG_ADD_IF_NEW);
+        }
+    }
+
+    void SendRequest() override {
+        if (!m_request || m_sent)
+            throw MakeError(ERROR_INTERNET_INCORRECT_HANDLE_STATE, std::string());
+        if (!::HttpSendRequestA(m_request.Get(), nullptr, 0, nullptr, 0))
+            throw LastError(std::string());
+        m_sent = true;
+    }
+
+    bool QueryStatusCode(uint32_t& code) override {
+        if (!m_request || !m_sent)
+            return false;
+        DWORD status = 0;
+        DWORD length = sizeof status;
+        if (!::HttpQueryInfoA(m_request.Get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER,
+                              &status, &length, nullptr) ||
+            status == 0)
+            return false;
+        code = status;
+        return true;
+    }
+
+    bool QueryContentLength(std::string& text) override {
+        if (!m_request || !m_sent)
+            return false;
+        std::vector<char> buf(64);
+        DWORD length = static_cast<DWORD>(buf.size());
+        if (!::HttpQueryInfoA(m_request.Get(), HTTP_QUERY_CONTENT_LENGTH, buf.data(), &length,
+                              nullptr)) {
+            if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+                return false;
+            buf.resize(length + 1);
+            length = static_cast<DWORD>(buf.size());
+            if (!::HttpQueryInfoA(m_request.Get(), HTTP_QUERY_CONTENT_LENGTH, buf.data(), &length,
+                                  nullptr))
+                return false;
+        }
+        text.assign(buf.data(), std::min<size_t>(length, buf.size()));
+        return true;
+    }
+
+    unsigned Read(void* buffer, unsigned count) override {
+        if (!m_request || !m_sent)
+            throw MakeError(ERROR_INTERNET_INCORRECT_HANDLE_STATE, std::string());
+        if (m_failed)
+            throw MakeError(m_error, std::string());
+        count = std::min(count, 4096u);
+        char* out = static_cast<char*>(buffer);
+        unsigned done = 0;
+        while (done < count && !m_ended) {
+            DWORD got = 0;
+            if (!::InternetReadFile(m_request.Get(), out + done, count - done, &got)) {
+                DWORD e = ::GetLastError();
+                if (done == 0)
+                    throw MakeError(e, std::string());
+                m_failed = true;
+                m_error = e;
+                break;
+            }
+            if (got == 0)
+                m_ended = true;
+            done += got;
+        }
+        return done;
+    }
+
+    void Close() override { m_request.Reset(); }
+
+  private:
+    Handle m_request;
+    bool m_sent = false;
+    bool m_ended = false;
+    bool m_failed = false;
+    DWORD m_error = 0;
+};
+
+class WinInetHttpConnection final : public HttpConnection {
+  public:
+    explicit WinInetHttpConnection(Handle connection) : m_connection(std::move(connection)) {}
+    ~WinInetHttpConnection() override { Close(); }
+
+    std::unique_ptr<HttpFile> OpenRequest(const std::string& object) override {
+        if (!m_connection)
+            throw MakeError(ERROR_INTERNET_INCORRECT_HANDLE_STATE, std::string());
+        std::string path = WirePath(object);
+        if (path.empty() || path.front() != '/')
+            path.insert(path.begin(), '/');
+        HINTERNET request = ::HttpOpenRequestA(
+            m_connection.Get(), "GET", path.c_str(), "HTTP/1.0", nullptr, nullptr,
+            INTERNET_FLAG_RELOAD | INTERNET_FLAG_EXISTING_CONNECT | INTERNET_FLAG_NO_AUTO_REDIRECT,
+            kContext);
+        if (request == nullptr)
+            throw LastError(std::string());
+        return std::make_unique<WinInetHttpFile>(Handle(request));
+    }
+
+    void Close() override { m_connection.Reset(); }
+
+  private:
+    Handle m_connection;
+};
+
+}  // namespace
+
+std::unique_ptr<HttpConnection> OpenHttpConnection(HINTERNET session, const std::string& address,
+                                                   uint16_t port) {
+    HINTERNET connection = ::InternetConnectA(session, address.c_str(), port, nullptr, nullptr,
+                                              INTERNET_SERVICE_HTTP, 0, kContext);
+    if (connection == nullptr)
+        throw LastError(std::string());
+    return std::make_unique<WinInetHttpConnection>(Handle(connection));
+}
+
+}  // namespace inet::wininethost

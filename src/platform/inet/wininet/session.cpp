@@ -1,0 +1,129 @@
+// The session of the WinInet host, its errors and the factory the core calls.
+#include "platform/inet/inet.h"
+#include "platform/inet/wininet/wininet_api.h"
+#include "platform/inet/wininet/wininet_inet.h"
+
+#include <memory>
+#include <vector>
+
+namespace inet {
+namespace wininethost {
+
+std::unique_ptr<FtpConnection> OpenFtpConnection(HINTERNET session, const std::string& address,
+                                                 const std::string& user,
+                                                 const std::string& password, uint16_t port,
+                                                 bool passive);
+std::unique_ptr<HttpConnection> OpenHttpConnection(HINTERNET session, const std::string& address,
+                                                   uint16_t port);
+
+std::string Scrub(std::string text, const std::string& secret) {
+    if (secret.empty())
+        return text;
+    for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at))
+        text.replace(at, secret.size(), "****");
+    return text;
+}
+
+std::string WirePath(std::string path) {
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    return path;
+}
+
+namespace {
+
+std::string Trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+std::string MessageFor(DWORD number) {
+    char* text = nullptr;
+    DWORD n = ::FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
+                                   FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                               ::GetModuleHandleA("wininet.dll"), number, 0,
+                               reinterpret_cast<LPSTR>(&text), 0, nullptr);
+    std::string message = n > 0 && text != nullptr ? Trimmed(std::string(text, n)) : std::string();
+    if (text != nullptr)
+        ::LocalFree(text);
+    if (message.empty())
+        message = "Internet error " + std::to_string(number) + ".";
+    return message;
+}
+
+// The server's last answer on this thread, for ERROR_INTERNET_EXTENDED_ERROR.
+std::string LastResponse() {
+    DWORD error = 0;
+    DWORD length = 0;
+    ::InternetGetLastResponseInfoA(&error, nullptr, &length);
+    if (length == 0)
+        return {};
+    std::vector<char> buf(length + 1);
+    length = static_cast<DWORD>(buf.size());
+    if (!::InternetGetLastResponseInfoA(&error, buf.data(), &length))
+        return {};
+    return Trimmed(std::string(buf.data(), length));
+}
+
+}  // namespace
+
+InternetException MakeError(uint32_t number, const std::string& secret) {
+    std::string message = MessageFor(number);
+    if (number == ERROR_INTERNET_EXTENDED_ERROR) {
+        std::string answer = LastResponse();
+        if (!answer.empty())
+            message += " " + answer;
+    }
+    return InternetException(number, Scrub(message, secret));
+}
+
+InternetException LastError(const std::string& secret) {
+    DWORD number = ::GetLastError();
+    if (number == 0)
+        number = ERROR_INTERNET_INTERNAL_ERROR;
+    return MakeError(number, secret);
+}
+
+}  // namespace wininethost
+
+namespace {
+
+class WinInetSession final : public Session {
+  public:
+    explicit WinInetSession(HINTERNET session) : m_session(session) {}
+    ~WinInetSession() override { Close(); }
+
+    std::unique_ptr<FtpConnection> GetFtpConnection(const std::string& address,
+                                                    const std::string& user,
+                                                    const std::string& password, uint16_t port,
+                                                    bool passive) override {
+        if (!m_session)
+            throw wininethost::MakeError(ERROR_INTERNET_INCORRECT_HANDLE_STATE, password);
+        return wininethost::OpenFtpConnection(m_session.Get(), address, user, password, port,
+                                              passive);
+    }
+    std::unique_ptr<HttpConnection> GetHttpConnection(const std::string& address,
+                                                      uint16_t port) override {
+        if (!m_session)
+            throw wininethost::MakeError(ERROR_INTERNET_INCORRECT_HANDLE_STATE, std::string());
+        return wininethost::OpenHttpConnection(m_session.Get(), address, port);
+    }
+    void Close() override { m_session.Reset(); }
+
+  private:
+    wininethost::Handle m_session;
+};
+
+}  // namespace
+
+std::unique_ptr<Session> OpenSession(const std::string& agent) {
+    HINTERNET session = ::InternetOpenA(agent.empty() ? nullptr : agent.c_str(),
+                                        INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+    if (session == nullptr)
+        throw wininethost::LastError(std::string());
+    return std::make_unique<WinInetSession>(session);
+}
+
+}  // namespace inet

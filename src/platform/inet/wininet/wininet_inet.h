@@ -1,0 +1,44 @@
+// Windows internet host: inet.h over WinInet, synchronous.
+//
+// Checklist, and where it differs from the Windows program:
+// - Session: InternetOpenA with the agent name and INTERNET_OPEN_TYPE_PRECONFIG (the system's
+//   proxy settings), no flags. An empty agent name opens the session without one, so that no
+//   empty User-Agent header keeps the request's own from being added.
+// - FTP: InternetConnectA with INTERNET_SERVICE_FTP, active mode (no INTERNET_FLAG_PASSIVE
+//   unless asked), context 1; an empty user name and password log in as anonymous (null
+//   strings to WinInet). The login directory is read once (FtpGetCurrentDirectoryA) and every
+//   path is taken from it, so a reused connection finds each file where a fresh one would.
+//   SetCurrentDirectory is FtpSetCurrentDirectoryA; the size is the first entry of
+//   FtpFindFirstFileA with INTERNET_FLAG_RELOAD; files open with FtpOpenFileA, GENERIC_READ,
+//   FTP_TRANSFER_TYPE_BINARY.
+// - HTTP: InternetConnectA with INTERNET_SERVICE_HTTP and no user name or password;
+//   HttpOpenRequestA "GET", HTTP/1.0, no referrer, no accept types, INTERNET_FLAG_RELOAD |
+//   INTERNET_FLAG_EXISTING_CONNECT | INTERNET_FLAG_NO_AUTO_REDIRECT; each header line goes to
+//   HttpAddRequestHeadersA with HTTP_ADDREQ_FLAG_ADD_IF_NEW on its own, so that one refused line
+//   does not drop the lines after it; HttpSendRequestA without headers or body; HttpQueryInfoA
+//   for the status code and the Content-Length text.
+// - Reads: InternetReadFile until the block is full or the data ends.
+// - Errors: the WinInet error number, its message from wininet.dll's message table
+//   (FormatMessageA), and for ERROR_INTERNET_EXTENDED_ERROR the server's last answer
+//   (InternetGetLastResponseInfoA); the connection's password is struck out of every message.
+// - Backslashes in paths and objects go out as slashes.
+// Nothing here includes windows.h or wininet.h into its includers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/exceptions.h"
+
+namespace inet::wininethost {
+
+// Strikes every occurrence of secret out of text.
+std::string Scrub(std::string text, const std::string& secret);
+// The exception for a WinInet error number, with its message; secret struck out.
+InternetException MakeError(uint32_t number, const std::string& secret);
+// The exception for the calling thread's last error.
+InternetException LastError(const std::string& secret);
+// Backslashes to slashes.
+std::string WirePath(std::string path);
+
+}  // namespace inet::wininethost
