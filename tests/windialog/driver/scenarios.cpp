@@ -128,11 +128,16 @@ void CheckStyles(HWND dlg) {
             case res::Kind::Picture: want |= SS_BITMAP; break;
             default: break;
         }
-        // The dialog manager gives an edit box's border as a sunken client edge.
-        const DWORD mask = 0xFFFF | WS_TABSTOP | WS_GROUP | WS_VSCROLL |
-                           (c.kind == res::Kind::Edit ? 0 : WS_BORDER);
+        // The dialog manager may draw a border as an edge. (Wine's progress bar takes its
+        // border off and draws its own frame, so its border is left to the template check.)
+        const DWORD mask = 0xFFFF | WS_TABSTOP | WS_GROUP | WS_VSCROLL;
         DRIVER_CHECK((got & mask) == (want & mask),
                      "control " + std::to_string(c.id) + "'s style " + std::to_string(got));
+        const bool bordered = (got & WS_BORDER) != 0 ||
+                              (GetWindowLongA(h, GWL_EXSTYLE) & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE)) != 0;
+        if (c.kind != res::Kind::Progress)
+            DRIVER_CHECK(bordered == ((want & WS_BORDER) != 0),
+                         "control " + std::to_string(c.id) + "'s border");
     }
 }
 
