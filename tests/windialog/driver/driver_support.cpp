@@ -104,7 +104,7 @@ std::map<std::string, std::string> ReadScript(const std::string& path) {
 Program::Program(const Settings& s, const std::string& folder, double pacing) {
     std::string command = "\"" + s.program + "\" --ftp-port " + std::to_string(s.ftpPort) +
                           " --http-port " + std::to_string(s.httpPort) + " --pacing " +
-                          std::to_string(pacing) + " --debug-log \"" + folder + "\\debug.log\"";
+                          std::to_string(pacing) + " --debug-log \"" + folder + ".log\"";
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,

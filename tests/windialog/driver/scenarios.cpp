@@ -466,7 +466,35 @@ void ExitDuringInstall(const Settings& s) {
     }
 }
 
+// Enter presses Next; Escape on screen 1 ends at once; on screen 5, where Exit is disabled, the
+// close box still ends the program; both with exit code 0 and no question.
+void Leave(const Settings& s) {
+    {
+        Run run = Prepare(s, "escape");
+        Program p(s, run.folder, 0);
+        HWND dlg = Wizard(run, p);
+        DRIVER_CHECK(WaitUntil([&] { return IsWindowVisible(dlg) != FALSE; }), "the wizard shows");
+        PostMessageA(GetDlgItem(dlg, kNext), WM_KEYDOWN, VK_RETURN, 0);
+        DRIVER_CHECK(WaitUntil([&] { return Visible(dlg, kTextBox); }), "Enter gives Next");
+        PostMessageA(GetDlgItem(dlg, kAccept), WM_KEYDOWN, VK_ESCAPE, 0);
+        DRIVER_CHECK(p.WaitExit() == 0, "Escape ends with exit code 0");
+    }
+    {
+        Run run = Prepare(s, "close-box");
+        MakeGame();
+        Program p(s, run.folder, 0);
+        HWND dlg = Wizard(run, p);
+        WalkToFolderScreen(run, dlg, false);
+        StartInstall(dlg);
+        DRIVER_CHECK(WaitUntil([&] { return Text(dlg, kNext) == "Done"; }, 60000), "the install ends");
+        DRIVER_CHECK(!Enabled(dlg, kExit), "Exit disabled on screen 5");
+        PostMessageA(dlg, WM_SYSCOMMAND, SC_CLOSE, 0);
+        DRIVER_CHECK(p.WaitExit() == 0, "the close box ends with exit code 0");
+    }
+}
+
 const std::map<std::string, void (*)(const Settings&)> kScenarios{
+    {"leave", &Leave},
     {"install", &FullInstall},       {"reject", &Reject},
     {"nofile", &MissingTextFile},    {"nosection", &MissingSection},
     {"refused", &RefusedFolder},     {"exit-during-install", &ExitDuringInstall},
