@@ -32,6 +32,7 @@ struct Settings {
     std::string program;     // setup-test.exe
     std::string example;     // the example add-on's folder
     std::string server;      // the folder the local servers serve (for comparing bytes)
+    std::string res;         // the artwork's folder (res/)
     std::string work;        // a scratch folder for the scenarios' copies
     std::string screens;     // where screenshots go ("" for none)
     int ftpPort = 0;

@@ -1,6 +1,6 @@
 // The scenarios: whole runs of setup-test.exe on a copy of the example add-on, walked through
 // its real dialog. Usage:
-//   windialog-driver PROGRAM EXAMPLE SERVER WORK SCREENS FTP_PORT HTTP_PORT [SCENARIO ...]
+//   windialog-driver PROGRAM EXAMPLE SERVER RES WORK SCREENS FTP_PORT HTTP_PORT [SCENARIO ...]
 // Prints one line per scenario; the exit code is the number of failed scenarios.
 #include <shlobj.h>
 
@@ -141,6 +141,87 @@ void CheckStyles(HWND dlg) {
     }
 }
 
+// The pixels of a window's client area as they are on screen (0x00RRGGBB, rows top-down).
+std::vector<uint32_t> ClientPixels(HWND hwnd, int& w, int& h) {
+    RECT r{};
+    GetClientRect(hwnd, &r);
+    MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    w = r.right - r.left;
+    h = r.bottom - r.top;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    SelectObject(mem, old);
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof bi.bmiHeader, w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<uint32_t> pixels(static_cast<size_t>(w * h));
+    GetDIBits(mem, bmp, 0, static_cast<UINT>(h), pixels.data(), &bi, DIB_RGB_COLORS);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    for (uint32_t& px : pixels)
+        px &= 0xFFFFFF;
+    return pixels;
+}
+
+// The pixels of a bitmap file (0x00RRGGBB, rows top-down).
+std::vector<uint32_t> FilePixels(const std::string& path, int& w, int& h) {
+    HBITMAP bmp = static_cast<HBITMAP>(
+        LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+    DRIVER_CHECK(bmp != nullptr, "cannot read " + path);
+    BITMAP info{};
+    GetObjectA(bmp, sizeof info, &info);
+    w = info.bmWidth;
+    h = info.bmHeight;
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof bi.bmiHeader, w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<uint32_t> pixels(static_cast<size_t>(w * h));
+    HDC dc = GetDC(nullptr);
+    GetDIBits(dc, bmp, 0, static_cast<UINT>(h), pixels.data(), &bi, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(bmp);
+    for (uint32_t& px : pixels)
+        px &= 0xFFFFFF;
+    return pixels;
+}
+
+// A picture shows its bitmap at its own size, centred in the frame and clipped to it: the frame's
+// client area equals the bitmap's middle, pixel for pixel (either rounding of an odd margin).
+void CheckPicture(HWND dlg, int id, const std::string& file) {
+    int bw = 0, bh = 0;
+    const std::vector<uint32_t> image = FilePixels(file, bw, bh);
+    auto shown = [&] {
+        int fw = 0, fh = 0;
+        const std::vector<uint32_t> frame = ClientPixels(GetDlgItem(dlg, id), fw, fh);
+        if (fw <= 0 || fh <= 0)
+            return false;
+        // ox, oy: where the bitmap's left top corner falls in the frame (negative: clipped).
+        auto at = [&](int ox, int oy) {
+            for (int y = 0; y < fh; ++y)
+                for (int x = 0; x < fw; ++x) {
+                    const int ix = x - ox, iy = y - oy;
+                    if (ix < 0 || iy < 0 || ix >= bw || iy >= bh)
+                        continue;  // the frame's margin around a smaller bitmap
+                    if (frame[static_cast<size_t>(y * fw + x)] !=
+                        image[static_cast<size_t>(iy * bw + ix)])
+                        return false;
+                }
+            return true;
+        };
+        const int dx = fw - bw, dy = fh - bh;
+        for (int ox : {dx / 2, (dx - 1) / 2, (dx + 1) / 2})
+            for (int oy : {dy / 2, (dy - 1) / 2, (dy + 1) / 2})
+                if (at(ox, oy))
+                    return true;
+        return false;
+    };
+    // Waits for the frame to be painted.
+    DRIVER_CHECK(WaitUntil(shown, 5000),
+                 "picture " + std::to_string(id) + " centred, clipped and unscaled");
+}
+
 HWND Wizard(const Run& run, Program& p) {
     HWND dlg = WaitDialog(p.Pid(), run.script.at("misc_title"));
     DRIVER_CHECK(dlg != nullptr, "the wizard opens titled with misc_title");
@@ -189,8 +270,11 @@ void WalkToFolderScreen(const Run& run, HWND dlg, bool shots) {
     DRIVER_CHECK(WaitUntil([&] { return IsWindowVisible(dlg) != FALSE; }), "the wizard shows");
     CheckScreen(dlg, 1);
     DRIVER_CHECK(Text(dlg, kMessage) == run.script.at("scr1_intro"), "screen 1's text");
-    if (shots)
+    if (shots) {
+        CheckPicture(dlg, kBanner, s.res + "\\banner130.bmp");
+        CheckPicture(dlg, kSide, s.res + "\\side129.bmp");
         Screenshot(s, dlg, "1-introduction");
+    }
 
     Click(dlg, kNext);
     DRIVER_CHECK(WaitUntil([&] { return Visible(dlg, kTextBox); }), "screen 2 shows");
@@ -505,8 +589,8 @@ const std::map<std::string, void (*)(const Settings&)> kScenarios{
 
 int main(int argc, char** argv) {
     using namespace driver;
-    if (argc < 8) {
-        std::cerr << "usage: windialog-driver PROGRAM EXAMPLE SERVER WORK SCREENS FTP_PORT "
+    if (argc < 9) {
+        std::cerr << "usage: windialog-driver PROGRAM EXAMPLE SERVER RES WORK SCREENS FTP_PORT "
                      "HTTP_PORT [SCENARIO ...]\n";
         return 100;
     }
@@ -514,16 +598,17 @@ int main(int argc, char** argv) {
     s.program = argv[1];
     s.example = argv[2];
     s.server = argv[3];
-    s.work = argv[4];
-    s.screens = argv[5];
-    s.ftpPort = std::atoi(argv[6]);
-    s.httpPort = std::atoi(argv[7]);
+    s.res = argv[4];
+    s.work = argv[5];
+    s.screens = argv[6];
+    s.ftpPort = std::atoi(argv[7]);
+    s.httpPort = std::atoi(argv[8]);
     CreateDirectoryA(s.work.c_str(), nullptr);
     if (!s.screens.empty())
         CreateDirectoryA(s.screens.c_str(), nullptr);
 
     std::vector<std::string> names;
-    for (int i = 8; i < argc; ++i)
+    for (int i = 9; i < argc; ++i)
         names.push_back(argv[i]);
     if (names.empty())
         for (const auto& [name, run] : kScenarios)
