@@ -30,6 +30,7 @@ struct Failure : std::runtime_error {
 // The settings every scenario shares, from the command line.
 struct Settings {
     std::string program;     // setup-test.exe
+    std::string product;     // setup.exe
     std::string example;     // the example add-on's folder
     std::string server;      // the folder the local servers serve (for comparing bytes)
     std::string res;         // the artwork's folder (res/)
@@ -56,6 +57,8 @@ class Program {
   public:
     // Starts the program in folder with the servers' ports and the pacing.
     Program(const Settings& s, const std::string& folder, double pacing);
+    // Starts a program with no option at all.
+    Program(const std::string& exe, const std::string& folder);
     ~Program();  // ends it if it still runs
     DWORD Pid() const { return m_info.dwProcessId; }
     // Waits for the process to end; its exit code, or -1 on timeout.
@@ -63,6 +66,7 @@ class Program {
     bool Running();
 
   private:
+    void Start(std::string command, const std::string& folder);
     PROCESS_INFORMATION m_info{};
 };
 

@@ -105,6 +105,14 @@ Program::Program(const Settings& s, const std::string& folder, double pacing) {
     std::string command = "\"" + s.program + "\" --ftp-port " + std::to_string(s.ftpPort) +
                           " --http-port " + std::to_string(s.httpPort) + " --pacing " +
                           std::to_string(pacing) + " --debug-log \"" + folder + ".log\"";
+    Start(command, folder);
+}
+
+Program::Program(const std::string& exe, const std::string& folder) {
+    Start("\"" + exe + "\"", folder);
+}
+
+void Program::Start(std::string command, const std::string& folder) {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,

@@ -1,6 +1,6 @@
 // The scenarios: whole runs of setup-test.exe on a copy of the example add-on, walked through
 // its real dialog. Usage:
-//   windialog-driver PROGRAM EXAMPLE SERVER RES WORK SCREENS FTP_PORT HTTP_PORT [SCENARIO ...]
+//   windialog-driver PROGRAM PRODUCT EXAMPLE SERVER RES WORK SCREENS FTP_PORT HTTP_PORT [SCENARIO ...]
 // Prints one line per scenario; the exit code is the number of failed scenarios.
 #include <shlobj.h>
 
@@ -577,8 +577,24 @@ void Leave(const Settings& s) {
     }
 }
 
+// The shipped program itself, setup.exe with no option: it finds setup.ini by its own name in
+// its folder and opens the wizard; Exit on screen 1 ends it with 0.
+void Product(const Settings& s) {
+    const std::string folder = s.work + "\\product";
+    RemoveTree(folder);
+    CopyTree(s.example, folder);
+    DRIVER_CHECK(CopyFileA(s.product.c_str(), (folder + "\\setup.exe").c_str(), FALSE), "copy setup.exe");
+    const auto script = ReadScript(folder + "\\setup.ini");
+    Program p(folder + "\\setup.exe", folder);
+    HWND dlg = WaitDialog(p.Pid(), script.at("misc_title"));
+    DRIVER_CHECK(dlg != nullptr, "setup.exe opens its wizard");
+    DRIVER_CHECK(Text(dlg, kMessage) == script.at("scr1_intro"), "screen 1's text");
+    Click(dlg, kExit);
+    DRIVER_CHECK(p.WaitExit() == 0, "Exit ends with exit code 0");
+}
+
 const std::map<std::string, void (*)(const Settings&)> kScenarios{
-    {"leave", &Leave},
+    {"leave", &Leave}, {"product", &Product},
     {"install", &FullInstall},       {"reject", &Reject},
     {"nofile", &MissingTextFile},    {"nosection", &MissingSection},
     {"refused", &RefusedFolder},     {"exit-during-install", &ExitDuringInstall},
@@ -589,26 +605,28 @@ const std::map<std::string, void (*)(const Settings&)> kScenarios{
 
 int main(int argc, char** argv) {
     using namespace driver;
-    if (argc < 9) {
-        std::cerr << "usage: windialog-driver PROGRAM EXAMPLE SERVER RES WORK SCREENS FTP_PORT "
-                     "HTTP_PORT [SCENARIO ...]\n";
+    if (argc < 10) {
+        std::cerr << "usage: windialog-driver PROGRAM PRODUCT EXAMPLE SERVER RES WORK SCREENS "
+                     "FTP_PORT HTTP_PORT [SCENARIO ...]\n";
         return 100;
     }
     Settings s;
-    s.program = argv[1];
-    s.example = argv[2];
-    s.server = argv[3];
-    s.res = argv[4];
-    s.work = argv[5];
-    s.screens = argv[6];
-    s.ftpPort = std::atoi(argv[7]);
-    s.httpPort = std::atoi(argv[8]);
+    int a = 1;
+    s.program = argv[a++];
+    s.product = argv[a++];
+    s.example = argv[a++];
+    s.server = argv[a++];
+    s.res = argv[a++];
+    s.work = argv[a++];
+    s.screens = argv[a++];
+    s.ftpPort = std::atoi(argv[a++]);
+    s.httpPort = std::atoi(argv[a++]);
     CreateDirectoryA(s.work.c_str(), nullptr);
     if (!s.screens.empty())
         CreateDirectoryA(s.screens.c_str(), nullptr);
 
     std::vector<std::string> names;
-    for (int i = 9; i < argc; ++i)
+    for (int i = a; i < argc; ++i)
         names.push_back(argv[i]);
     if (names.empty())
         for (const auto& [name, run] : kScenarios)
