@@ -159,7 +159,10 @@ BOOL CALLBACK FindProc(HWND hwnd, LPARAM param) {
         return TRUE;
     char cls[64] = "";
     GetClassNameA(hwnd, cls, sizeof cls);
-    if (std::string(cls) != "#32770" || Text(hwnd) != s->title)
+    // A top-level window's caption is read without sending it a message (it may be going).
+    char title[512] = "";
+    GetWindowTextA(hwnd, title, sizeof title);
+    if (std::string(cls) != "#32770" || title != s->title)
         return TRUE;
     s->found = hwnd;
     return FALSE;

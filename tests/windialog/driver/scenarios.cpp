@@ -572,8 +572,23 @@ void Leave(const Settings& s) {
         StartInstall(dlg);
         DRIVER_CHECK(WaitUntil([&] { return Text(dlg, kNext) == "Done"; }, 60000), "the install ends");
         DRIVER_CHECK(!Enabled(dlg, kExit), "Exit disabled on screen 5");
-        PostMessageA(dlg, WM_SYSCOMMAND, SC_CLOSE, 0);
-        DRIVER_CHECK(p.WaitExit() == 0, "the close box ends with exit code 0");
+        DRIVER_CHECK(WaitUntil([&] { return Text(dlg, kMessage) == run.script.at("scr5_finished"); }),
+                     "the closing text");
+        // The worker shows the closing screen a moment before it has ended; a close in that
+        // moment still gets the question, which is answered Cancel before closing again.
+        int code = -1;
+        for (int attempt = 0; attempt < 5 && code < 0; ++attempt) {
+            PostMessageA(dlg, WM_SYSCOMMAND, SC_CLOSE, 0);
+            HWND box = nullptr;
+            WaitUntil([&] {
+                return !p.Running() || (box = FindDialog(p.Pid(), "Alert")) != nullptr;
+            });
+            if (box != nullptr)
+                Answer(box, IDCANCEL);
+            else
+                code = p.WaitExit();
+        }
+        DRIVER_CHECK(code == 0, "the close box ends with exit code 0");
     }
 }
 
