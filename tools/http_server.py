@@ -12,7 +12,8 @@ comes from the routes file (--routes), read afresh for every request; one route 
     status N        answers N with a short body (a 3xx also names a Location)
     short N         announces the file's length and sends N bytes less, then closes
     long N          announces the file's length and sends N bytes more
-    drop N          announces the file's length, sends N bytes and resets the connection
+    drop N          announces the file's length, sends N bytes and, a second later, resets the
+                    connection
     slow MS         sends the file in pieces of 1024 bytes, MS milliseconds apart
 
 With --log FILE, each accepted connection writes "CONNECT\n" and each request
@@ -109,6 +110,10 @@ def main():
                 elif kind == "drop":
                     self.head(200, size)
                     sock.sendfile(f, 0, min(arg, size))
+                    # A reset throws away what the client has not read yet: give it a moment to
+                    # take the headers and the bytes first (a slow client, such as one under
+                    # wine, would otherwise lose them).
+                    time.sleep(1.0)
                     sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
                 elif kind == "slow":
                     self.head(200, size)

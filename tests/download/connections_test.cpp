@@ -1,11 +1,18 @@
 // The session and connection holders and the remote-file operations against real servers.
-#if !defined(_WIN32)  // the test servers are started as POSIX processes
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
 #include <string>
+#include <vector>
 
 #include "download_world.h"
+#if defined(_WIN32)
+#include "platform/inet/wininet/wininet_inet.h"
+#else
 #include "platform/inet/curl/curl_inet.h"
+#endif
 #include "platform/inet/inet.h"
 
 namespace download_test {
@@ -30,6 +37,43 @@ Served Http(std::vector<std::pair<std::string, std::string>> files,
     s.files = std::move(files);
     s.routes = std::move(routes);
     return s;
+}
+
+#if defined(_WIN32)
+// The request line, then the header lines sorted; the request must end with a blank line.
+std::vector<std::string> RequestLines(const std::string& request) {
+    std::vector<std::string> lines;
+    if (request.size() < 4 || request.compare(request.size() - 4, 4, "\r\n\r\n") != 0)
+        return {"<no blank line at the end>"};
+    size_t at = 0;
+    while (at + 2 < request.size()) {
+        size_t end = request.find("\r\n", at);
+        lines.push_back(request.substr(at, end - at));
+        at = end + 2;
+    }
+    if (!lines.empty())
+        std::sort(lines.begin() + 1, lines.end());
+    return lines;
+}
+#endif
+
+// FTP connections the client has ended. curl logs out with QUIT and waits for the answer; WinInet
+// under wine closes the control connection without a QUIT, and the server notices that a moment
+// later, so the count is awaited (up to 10 s) until it reaches the expected one.
+int Ended(const testing_support::FtpServer& server, int expected) {
+#if defined(_WIN32)
+    int n = 0;
+    for (int i = 0; i < 200; ++i) {
+        n = server.Count("DISCONNECT");
+        if (n >= expected && (expected > 0 || i >= 10))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return n;
+#else
+    (void)expected;
+    return server.Count("CMD QUIT");
+#endif
 }
 
 class Connections : public ::testing::Test {
@@ -77,13 +121,13 @@ TEST_F(Connections, SameAddressIsReusedWithoutTouchingTheServer) {
 TEST_F(Connections, AnotherAddressClosesTheFirstConnection) {
     World w({Ftp({{"a.pk3", Bytes(3000, 1)}}), Ftp({{"b.pk3", Bytes(3000, 2)}}, "127.0.0.2")});
     ASSERT_NE(G_ConnectToFTP("127.0.0.1", "", "", G_FtpPort()), nullptr);
-    EXPECT_EQ(w.Ftp(0).Count("CMD QUIT"), 0);
+    EXPECT_EQ(Ended(w.Ftp(0), 0), 0);
     ASSERT_NE(G_ConnectToFTP("127.0.0.2", "", "", G_FtpPort()), nullptr);
-    EXPECT_EQ(w.Ftp(0).Count("CMD QUIT"), 1);
+    EXPECT_EQ(Ended(w.Ftp(0), 1), 1);
     EXPECT_EQ(w.Ftp(1).Logins(), 1);
     // An empty address closes what is held and gives nothing.
     EXPECT_EQ(G_ConnectToFTP("", "", "", 0), nullptr);
-    EXPECT_EQ(w.Ftp(1).Count("CMD QUIT"), 1);
+    EXPECT_EQ(Ended(w.Ftp(1), 1), 1);
 }
 
 TEST_F(Connections, FtpAndHttpStayOpenSideBySide) {
@@ -95,7 +139,7 @@ TEST_F(Connections, FtpAndHttpStayOpenSideBySide) {
     EXPECT_EQ(ReadFile("b.pk3"), Bytes(5000, 2));
     ASSERT_NE(G_ConnectToFTP("127.0.0.1", "", "", G_FtpPort()), nullptr);
     EXPECT_EQ(w.Ftp(0).Logins(), 1);
-    EXPECT_EQ(w.Ftp(0).Count("CMD QUIT"), 0);
+    EXPECT_EQ(Ended(w.Ftp(0), 0), 0);
     uint32_t size = 0;
     EXPECT_NE(G_FileHandleFtp("127.0.0.1", "q3/", "a.pk3", &size, nullptr, "", ""), nullptr);
     EXPECT_EQ(size, 3000u);
@@ -107,7 +151,7 @@ TEST_F(Connections, ClosingTheSessionClosesEverythingAndANewRequestStartsAfresh)
     EXPECT_EQ(G_ManageInetSession(false), nullptr);  // nothing open: nothing happens
     EXPECT_EQ(w.Download(1, "a.pk3", 3000), 0);
     EXPECT_EQ(G_ManageInetSession(false), nullptr);
-    EXPECT_EQ(w.Ftp(0).Count("CMD QUIT"), 1);
+    EXPECT_EQ(Ended(w.Ftp(0), 1), 1);
     EXPECT_EQ(w.Download(1, "b.pk3", 3000), 0);
     EXPECT_EQ(w.Ftp(0).Logins(), 2);
 }
@@ -119,6 +163,14 @@ TEST_F(Connections, HttpRequestBytesWithTheAgentName) {
     EXPECT_EQ(w.Download(2, "maps/x.bsp", 100), 0);
     g_misc_title = saved;
     ASSERT_EQ(w.Http(0).Requests().size(), 1u);
+#if defined(_WIN32)
+    // WinInet puts the session's agent name in only when the request has no User-Agent of its
+    // own by the time it is sent, so the added one goes out; the lines' order is WinInet's.
+    EXPECT_EQ(RequestLines(w.Http(0).Requests()[0]),
+              (std::vector<std::string>{"GET /q3/maps/x.bsp HTTP/1.0", "Accept: text/*",
+                                        "Host: 127.0.0.1:" + std::to_string(G_HttpPort()),
+                                        "User-Agent: KORVANs_installer"}));
+#else
     EXPECT_EQ(w.Http(0).Requests()[0],
               "GET /q3/maps/x.bsp HTTP/1.0\r\n"
               "Host: 127.0.0.1:" +
@@ -127,6 +179,7 @@ TEST_F(Connections, HttpRequestBytesWithTheAgentName) {
                   "User-Agent: Test Add-on\r\n"
                   "Accept: text/*\r\n"
                   "\r\n");
+#endif
 }
 
 TEST_F(Connections, HttpRequestBytesWithoutAnAgentName) {
@@ -136,6 +189,12 @@ TEST_F(Connections, HttpRequestBytesWithoutAnAgentName) {
     EXPECT_EQ(w.Download(2, "x.bsp", 100), 0);
     g_misc_title = saved;
     ASSERT_EQ(w.Http(0).Requests().size(), 1u);
+#if defined(_WIN32)
+    EXPECT_EQ(RequestLines(w.Http(0).Requests()[0]),
+              (std::vector<std::string>{"GET /q3/x.bsp HTTP/1.0", "Accept: text/*",
+                                        "Host: 127.0.0.1:" + std::to_string(G_HttpPort()),
+                                        "User-Agent: KORVANs_installer"}));
+#else
     EXPECT_EQ(w.Http(0).Requests()[0],
               "GET /q3/x.bsp HTTP/1.0\r\n"
               "Host: 127.0.0.1:" +
@@ -144,6 +203,7 @@ TEST_F(Connections, HttpRequestBytesWithoutAnAgentName) {
                   "Accept: text/*\r\n"
                   "User-Agent: KORVANs_installer\r\n"
                   "\r\n");
+#endif
 }
 
 TEST_F(Connections, HttpFileWithoutLengthHasSizeZeroAndNoProgressLineMeansNoCaption) {
@@ -221,6 +281,31 @@ TEST_F(Connections, DiagnosticsOfADownloadWithALoginHoldNoPassword) {
     EXPECT_EQ(capture.All().find("Sesame-Of-Bob"), std::string::npos) << capture.All();
 }
 
+#if defined(_WIN32)
+
+TEST(WinInetHost, ScrubStrikesEveryOccurrence) {
+    EXPECT_EQ(inet::wininethost::Scrub("ftp://bob:pw@host/ pw", "pw"), "ftp://bob:****@host/ ****");
+    EXPECT_EQ(inet::wininethost::Scrub("nothing here", "secret"), "nothing here");
+    EXPECT_EQ(inet::wininethost::Scrub("keep", ""), "keep");
+}
+
+TEST(WinInetHost, ErrorsCarryWinInetsNumberAndMessage) {
+    testing_support::NoPauses noPauses;
+    auto session = inet::OpenSession("agent");
+    try {
+        // Nothing listens on this port.
+        session->GetFtpConnection("127.0.0.1", "", "", World::FreePort());
+        ADD_FAILURE() << "no exception";
+    } catch (const InternetException& e) {
+        EXPECT_EQ(e.m_dwError, inet::err::kCannotConnect);
+        std::string text;
+        EXPECT_TRUE(e.GetErrorMessage(text));
+        EXPECT_FALSE(text.empty());
+    }
+}
+
+#else
+
 TEST(CurlHost, ScrubStrikesEveryOccurrence) {
     EXPECT_EQ(inet::curlhost::Scrub("ftp://bob:pw@host/ pw", "pw"), "ftp://bob:****@host/ ****");
     EXPECT_EQ(inet::curlhost::Scrub("nothing here", "secret"), "nothing here");
@@ -238,7 +323,7 @@ TEST(CurlHost, AddressThatIsNoHostNameIsRefused) {
     }
 }
 
+#endif
+
 }  // namespace
 }  // namespace download_test
-
-#endif

@@ -1,9 +1,10 @@
 // The local side of a download: the temporary file, the rename into place, and what happens when
 // the disk refuses the data.
-#if !defined(_WIN32)  // the test servers are started as POSIX processes
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <signal.h>
 #include <sys/resource.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -65,6 +66,7 @@ TEST_F(LocalFiles, EveryFolderOfARelativeNameIsCreated) {
     EXPECT_EQ(ReadFile("baseq3/maps/x.bsp"), Bytes(3000, 1));
 }
 
+#if !defined(_WIN32)  // a file size limit through setrlimit
 // Files may grow only to a limit while alive, as on a full disk.
 class FileSizeLimit {
   public:
@@ -117,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DiskFullCase{"FoundWhileWriting", 300000, "G_WriteFileBlock"}),
     [](const ::testing::TestParamInfo<DiskFullCase>& p) { return std::string(p.param.name); });
 
+#endif
+
 }  // namespace
 }  // namespace download_test
-
-#endif

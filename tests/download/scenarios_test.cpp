@@ -1,6 +1,5 @@
 // The required-file download against real servers: one table of scenarios, each a server list,
 // a series of downloads with their result codes, and what the servers and the disk must show.
-#if !defined(_WIN32)  // the test servers are started as POSIX processes
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -190,9 +189,14 @@ std::vector<Scenario> Scenarios() {
           HttpLine({{"maps/x.bsp", kBig}}, {{"maps/x.bsp", "short 2"}})},
          {{3, "maps/x.bsp", 20000, 6}},
          [](World& w) {
+#if defined(_WIN32)  // WinInet: one CWD from the login directory, the size from a listing
+             EXPECT_EQ(w.Ftp(0).Count("CMD CWD /q3/maps/"), 1);
+             EXPECT_GE(w.Ftp(0).Count("CMD LIST /q3/maps/"), 1);  // wine lists the folder
+#else
              EXPECT_EQ(w.Ftp(0).Count("CMD CWD q3"), 1);
              EXPECT_EQ(w.Ftp(0).Count("CMD CWD maps"), 1);
              EXPECT_GE(w.Ftp(0).Count("CMD SIZE x.bsp"), 1);  // it is not there
+#endif
              EXPECT_EQ(RequestLine(w.Http(1).Requests().at(0)), "GET /q3/maps/x.bsp HTTP/1.0");
              EXPECT_EQ(ReadFile("maps/~x.bsp.tmp"), kBig.substr(0, 19998));
              EXPECT_TRUE(w.Shown("Retrieving info on x.bsp"));
@@ -201,8 +205,13 @@ std::vector<Scenario> Scenarios() {
          {FtpLine({{"Maps/Y.bsp", kA}}), HttpLine({{"maps/x.bsp", kA}})},
          {{3, "Maps/X.bsp", 3000, 0}},
          [](World& w) {
+#if defined(_WIN32)
+             EXPECT_EQ(w.Ftp(0).Count("CMD CWD /q3/Maps/"), 1);
+             EXPECT_GE(w.Ftp(0).Count("CMD LIST /q3/Maps/"), 1);
+#else
              EXPECT_EQ(w.Ftp(0).Count("CMD CWD Maps"), 1);
              EXPECT_GE(w.Ftp(0).Count("CMD SIZE X.bsp"), 1);
+#endif
              EXPECT_EQ(RequestLine(w.Http(1).Requests().at(0)), "GET /q3/maps/x.bsp HTTP/1.0");
              EXPECT_EQ(ReadFile("Maps/X.bsp"), kA);
          }},
@@ -210,8 +219,16 @@ std::vector<Scenario> Scenarios() {
          {FtpLine({{"maps/x.bsp", kA}})},
          {{1, "maps\\x.bsp", 3000, 0}},
          [](World& w) {
+#if defined(_WIN32)
+             EXPECT_EQ(w.Ftp(0).Count("CMD CWD /q3/maps/"), 1);
+#else
              EXPECT_EQ(w.Ftp(0).Count("CMD CWD maps"), 1);
+#endif
              EXPECT_EQ(ReadFile("maps/x.bsp"), kA);
+             // Active mode: the server connects back to the address the client names.
+             EXPECT_GE(w.Ftp(0).Count("CMD PORT "), 1);
+             EXPECT_EQ(w.Ftp(0).Count("CMD PASV"), 0);
+             EXPECT_EQ(w.Ftp(0).Count("CMD EPSV"), 0);
          }},
         {"NotFoundShowsItsCode",
          {HttpLine({})},
@@ -292,5 +309,3 @@ INSTANTIATE_TEST_SUITE_P(Download, DownloadScenario, ::testing::ValuesIn(Scenari
 
 }  // namespace
 }  // namespace download_test
-
-#endif

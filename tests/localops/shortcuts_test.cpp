@@ -44,7 +44,7 @@ using testing_support::WriteFile;
 
 constexpr int kItemBar = ui::IDC_ITEM_PROGRESS;
 
-std::vector<std::string> FilesBelow(const std::string& folder) {
+[[maybe_unused]] std::vector<std::string> FilesBelow(const std::string& folder) {
     std::vector<std::string> out;
     if (!fs::exists(folder))
         return out;

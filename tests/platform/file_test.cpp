@@ -1,12 +1,17 @@
 // The host file layer: the bytes of text and binary mode, the open flags, path spelling, and the
 // exclusive open within this process and against another one.
 #include <gtest/gtest.h>
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#undef CreateDirectory  // the host layer's own, not the system's macro
+#else
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "platform/file.h"
 #include "platform/host.h"
@@ -151,9 +156,10 @@ TEST(HostFile, SecondOpenInThisProcessFails) {
     } catch (const FileException& e) {
         EXPECT_EQ(e.m_cause, FileException::sharingViolation);
     }
-    // A refused create must not have emptied the held file.
-    EXPECT_EQ(ReadFile("setup.ini"), "x");
     first->Close();
+    // The refused create did not empty the file (read once it is free: on Windows nobody else
+    // may even read it while it is held).
+    EXPECT_EQ(ReadFile("setup.ini"), "x");
     EXPECT_NE(G_OpenFile("setup.ini", kReadText), nullptr);
 }
 
@@ -167,7 +173,70 @@ TEST(HostFile, ClosedOrDestroyedFileIsFreeAgain) {
     EXPECT_NE(G_OpenFile("a.txt", kReadText), nullptr);
 }
 
-#if !defined(_WIN32)  // POSIX processes, pipes and /proc
+#if defined(_WIN32)
+// A second process (q3_helper, beside the test program) that opens the file, tells the
+// parent, and holds it until its input ends.
+class HoldingChild {
+  public:
+    HoldingChild(const std::string& path, unsigned flags) {
+        const std::string program = testing_support::HelperProgram();
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        HANDLE upRead, upWrite, downRead, downWrite;
+        if (!::CreatePipe(&upRead, &upWrite, &inherit, 0))
+            return;
+        if (!::CreatePipe(&downRead, &downWrite, &inherit, 0)) {
+            ::CloseHandle(upRead);
+            ::CloseHandle(upWrite);
+            return;
+        }
+        ::SetHandleInformation(upRead, HANDLE_FLAG_INHERIT, 0);
+        ::SetHandleInformation(downWrite, HANDLE_FLAG_INHERIT, 0);
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdInput = downRead;
+        si.hStdOutput = upWrite;
+        si.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+        std::string command = "\"" + program + "\" hold \"" + path + "\" " + std::to_string(flags);
+        PROCESS_INFORMATION pi{};
+        BOOL started = ::CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
+                                        nullptr, nullptr, &si, &pi);
+        ::CloseHandle(upWrite);
+        ::CloseHandle(downRead);
+        m_up = upRead;
+        m_down = downWrite;
+        if (!started)
+            return;
+        ::CloseHandle(pi.hThread);
+        m_process = pi.hProcess;
+        char ok = 0;
+        DWORD got = 0;
+        m_opened = ::ReadFile(m_up, &ok, 1, &got, nullptr) && got == 1 && ok == 'y';
+    }
+    // Lets the child close the file and end; returns its exit code.
+    int Release() {
+        if (m_down != nullptr)
+            ::CloseHandle(std::exchange(m_down, nullptr));
+        if (m_up != nullptr)
+            ::CloseHandle(std::exchange(m_up, nullptr));
+        if (m_process == nullptr)
+            return -1;
+        ::WaitForSingleObject(m_process, INFINITE);
+        DWORD code = 0;
+        ::GetExitCodeProcess(m_process, &code);
+        ::CloseHandle(std::exchange(m_process, nullptr));
+        return static_cast<int>(code);
+    }
+    ~HoldingChild() { Release(); }
+    bool Opened() const { return m_opened; }
+    bool Started() const { return m_process != nullptr; }
+
+  private:
+    HANDLE m_process = nullptr;
+    HANDLE m_up = nullptr, m_down = nullptr;
+    bool m_opened = false;
+};
+#else
 // A child process that opens the file, tells the parent, and holds it until the parent writes
 // one byte to it.
 class HoldingChild {
@@ -222,6 +291,7 @@ class HoldingChild {
     int m_up = -1, m_down = -1;
     bool m_opened = false;
 };
+#endif
 
 TEST(HostFile, FileHeldByAnotherProcessCannotBeOpened) {
     ScratchDir dir;
@@ -231,8 +301,13 @@ TEST(HostFile, FileHeldByAnotherProcessCannotBeOpened) {
     ASSERT_TRUE(child.Opened());
     EXPECT_EQ(G_OpenFile("held.bin", kReadBinary), nullptr);
     EXPECT_EQ(G_OpenFile("held.bin", kWriteBinary), nullptr);
+#if defined(_WIN32)
+    EXPECT_THROW(ReadFile("held.bin"), std::runtime_error);  // share mode 0: no reader at all
+#else
     EXPECT_EQ(ReadFile("held.bin"), "contents");
+#endif
     EXPECT_EQ(child.Release(), 0);
+    EXPECT_EQ(ReadFile("held.bin"), "contents");
     EXPECT_NE(G_OpenFile("held.bin", kReadBinary), nullptr);
 }
 
@@ -253,8 +328,6 @@ TEST(HostFile, AnotherProcessCannotOpenAFileHeldHere) {
     EXPECT_EQ(child.Release(), 0);
 }
 
-#endif
-
 TEST(HostFile, RenameReplacesTheTarget) {
     ScratchDir dir;
     WriteFile("maps/~x.bsp.tmp", "new");
@@ -272,7 +345,11 @@ TEST(HostPaths, CreateDirectoryAcceptsTrailingAndDoubledSeparators) {
     EXPECT_TRUE(plat::CreateDirectory("mods\\\\maps//"));
     EXPECT_FALSE(plat::CreateDirectory("none\\maps\\"));  // parent missing
     EXPECT_TRUE(Exists("mods/maps"));
+#ifdef _WIN32
+    EXPECT_EQ(plat::NativePath("a\\\\b//c\\"), "a\\\\b//c\\");  // the system takes them as they are
+#else
     EXPECT_EQ(plat::NativePath("a\\\\b//c\\"), "a/b/c/");
+#endif
 }
 
 }  // namespace

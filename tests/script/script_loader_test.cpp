@@ -400,6 +400,22 @@ TEST(ScriptLoader, QuotedPathElsewhereReadsTheScriptInTheCurrentDirectory) {
     EXPECT_EQ(g_misc_title, "Here");
 }
 
+#if defined(_WIN32)
+// A real process, whose command line comes from GetCommandLineA: quoted, the program's file name;
+// unquoted, its whole path; arguments never count.
+TEST(ScriptLoader, NameFromTheSystemsCommandLine) {
+    const std::string program = testing_support::HelperProgram();
+    const std::string folder = program.substr(0, program.find_last_of("\\/") + 1);
+    EXPECT_EQ(testing_support::RunForOutput(program, "\"" + program + "\" script-name -x"),
+              "q3_helper.ini");
+    // The unquoted form needs a path without spaces to stand for itself.
+    if (program.find(' ') == std::string::npos) {
+        EXPECT_EQ(testing_support::RunForOutput(program, program + " script-name"),
+                  folder + "q3_helper.ini");
+    }
+}
+#endif
+
 TEST(ScriptLoader, ProgramWithoutExtensionReadsTheScriptBesideIt) {
     ScratchDir dir;
     WriteFile("setup.ini", AllHeaders() + "[misc_title]\nHere\n");

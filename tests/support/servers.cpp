@@ -1,13 +1,18 @@
 #include "support/servers.h"
 
-#if !defined(_WIN32)  // POSIX processes; the servers run on the Linux host
-
+#if defined(_WIN32)
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+#else
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -16,20 +21,17 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/test_support.h"
+
+#if !defined(_WIN32)
 extern char** environ;
+#endif
 
 namespace fs = std::filesystem;
 
 namespace testing_support {
 
 namespace {
-
-std::string MakeTempDir(const char* stem) {
-    std::string tmpl = (fs::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
-    if (::mkdtemp(tmpl.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    return tmpl;
-}
 
 std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -46,11 +48,101 @@ std::string Tool(const char* name) {
 // tests and 127.0.0.1.
 void NoProxies() {
     for (const char* v : {"http_proxy", "HTTP_PROXY", "ftp_proxy", "FTP_PROXY", "all_proxy",
-                          "ALL_PROXY", "https_proxy", "HTTPS_PROXY"})
+                          "ALL_PROXY", "https_proxy", "HTTPS_PROXY"}) {
+#if defined(_WIN32)
+        ::SetEnvironmentVariableA(v, nullptr);
+        ::_putenv_s(v, "");
+#else
         ::unsetenv(v);
+#endif
+    }
 }
 
 }  // namespace
+
+#if defined(_WIN32)
+
+// Under wine the servers are Linux processes that this program cannot start itself: the server
+// broker (tools/server_broker.py, started by tools/test-windows, its port in Q3_SERVER_BROKER)
+// starts each one, and stops it when this end closes its connection.
+namespace {
+
+// The Linux spelling of a Windows path (wine's own translation); other text is left alone.
+std::string UnixPath(const std::string& text) {
+    if (text.size() < 3 || !std::isalpha(static_cast<unsigned char>(text[0])) || text[1] != ':' ||
+        (text[2] != '\\' && text[2] != '/'))
+        return text;
+    using ToUnix = char*(CDECL*)(const WCHAR*);
+    auto toUnix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (toUnix == nullptr)
+        throw std::runtime_error("the test servers need wine (wine_get_unix_file_name)");
+    WCHAR wide[MAX_PATH * 2];
+    if (::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide, MAX_PATH * 2) == 0)
+        throw std::runtime_error("path too long: " + text);
+    char* unix = toUnix(wide);
+    if (unix == nullptr)
+        throw std::runtime_error("no Linux path for " + text);
+    std::string out(unix);
+    ::HeapFree(::GetProcessHeap(), 0, unix);
+    return out;
+}
+
+}  // namespace
+
+ServerProcess::ServerProcess(const std::vector<std::string>& argv) {
+    static const bool started = [] {
+        WSADATA data;
+        return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    if (!started || argv.size() < 2)
+        throw std::runtime_error("cannot start a server");
+    const char* brokerPort = std::getenv("Q3_SERVER_BROKER");
+    if (brokerPort == nullptr || std::atoi(brokerPort) <= 0)
+        throw std::runtime_error("Q3_SERVER_BROKER is not set: run the tests with tools/test-windows");
+
+    std::string line = fs::path(argv[1]).filename().string();
+    for (size_t i = 2; i < argv.size(); ++i)
+        line += "\t" + UnixPath(argv[i]);
+    line += "\n";
+
+    SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (s == INVALID_SOCKET)
+        throw std::runtime_error("socket failed");
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<u_short>(std::atoi(brokerPort)));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 ||
+        ::send(s, line.data(), static_cast<int>(line.size()), 0) != static_cast<int>(line.size())) {
+        ::closesocket(s);
+        throw std::runtime_error("cannot reach the server broker");
+    }
+    std::string answer;
+    char c;
+    while (answer.size() < 256 && ::recv(s, &c, 1, 0) == 1 && c != '\n')
+        answer += c;
+    m_port = static_cast<uint16_t>(std::atoi(answer.c_str()));
+    if (m_port == 0) {
+        ::closesocket(s);
+        throw std::runtime_error("server did not start: " + line + " " + answer);
+    }
+    m_handle = static_cast<uintptr_t>(s);
+}
+
+ServerProcess::~ServerProcess() {
+    if (m_handle == 0)
+        return;
+    SOCKET s = static_cast<SOCKET>(m_handle);
+    ::shutdown(s, SD_SEND);
+    // The broker closes its end once the server has stopped.
+    char c;
+    while (::recv(s, &c, 1, 0) > 0) {
+    }
+    ::closesocket(s);
+}
+
+#else
 
 ServerProcess::ServerProcess(const std::vector<std::string>& argv) {
     int out[2];
@@ -106,6 +198,8 @@ ServerProcess::~ServerProcess() {
     ::kill(m_pid, SIGKILL);
     ::waitpid(m_pid, nullptr, 0);
 }
+
+#endif
 
 FtpServer::FtpServer(FtpOptions options) : m_dir(MakeTempDir("q3ftp")) {
     NoProxies();
@@ -215,5 +309,3 @@ int HttpServer::Connections() const {
 }
 
 }  // namespace testing_support
-
-#endif

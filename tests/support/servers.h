@@ -3,7 +3,9 @@
 // stopped by the destructor. Each has its own folder: the root it serves and its log.
 #pragma once
 
+#if !defined(_WIN32)
 #include <sys/types.h>
+#endif
 
 #include <cstdint>
 #include <memory>
@@ -13,7 +15,8 @@
 
 namespace testing_support {
 
-// A process started with posix_spawn whose first line of output is the port it listens on.
+// A server process whose first line of output is the port it listens on: started with
+// posix_spawn on Linux; under wine, started and stopped by the server broker on the Linux side.
 class ServerProcess {
   public:
     explicit ServerProcess(const std::vector<std::string>& argv);
@@ -23,7 +26,11 @@ class ServerProcess {
     uint16_t Port() const { return m_port; }
 
   private:
+#if defined(_WIN32)
+    uintptr_t m_handle = 0;  // the connection to the broker
+#else
     pid_t m_pid = -1;
+#endif
     uint16_t m_port = 0;
 };
 

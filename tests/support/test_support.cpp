@@ -1,23 +1,38 @@
 #include "support/test_support.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
 #include "platform/host.h"
 
+#if defined(_WIN32)
+#include <windows.h>  // after the program's headers, whose names its macros would meet
+#endif
+
 namespace fs = std::filesystem;
 
 namespace testing_support {
 
+std::string MakeTempDir(const std::string& stem) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device seed;
+    std::mt19937 pick(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = stem + "-";
+        for (int i = 0; i < 8; ++i) name += kLetters[pick() % (sizeof kLetters - 1)];
+        fs::path dir = fs::temp_directory_path() / name;
+        std::error_code ec;
+        if (fs::create_directory(dir, ec)) return fs::canonical(dir).string();
+    }
+    throw std::runtime_error("cannot make a temporary folder");
+}
+
 ScratchDir::ScratchDir() {
-    std::string tmpl = (fs::temp_directory_path() / "q3test-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    m_path = fs::canonical(tmpl).string();
+    m_path = MakeTempDir("q3test");
     m_previous = fs::current_path().string();
     fs::current_path(m_path);
 }
@@ -61,6 +76,48 @@ std::string Bytes(size_t count, unsigned seed) {
     }
     return s;
 }
+
+#if defined(_WIN32)
+std::string HelperProgram() {
+    char self[MAX_PATH];
+    DWORD n = ::GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string program(self, n);
+    return program.substr(0, program.find_last_of("\\/") + 1) + "q3_helper.exe";
+}
+
+std::string RunForOutput(const std::string& program, const std::string& commandLine) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd, writeEnd;
+    if (!::CreatePipe(&readEnd, &writeEnd, &inherit, 0))
+        throw std::runtime_error("CreatePipe failed");
+    ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = writeEnd;
+    si.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+    std::string line = commandLine;
+    PROCESS_INFORMATION pi{};
+    BOOL started = ::CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
+                                    nullptr, nullptr, &si, &pi);
+    ::CloseHandle(writeEnd);
+    if (!started) {
+        ::CloseHandle(readEnd);
+        throw std::runtime_error("cannot start " + program);
+    }
+    std::string output;
+    char buf[4096];
+    DWORD got = 0;
+    while (::ReadFile(readEnd, buf, sizeof buf, &got, nullptr) && got > 0)
+        output.append(buf, got);
+    ::CloseHandle(readEnd);
+    ::WaitForSingleObject(pi.hProcess, INFINITE);
+    ::CloseHandle(pi.hProcess);
+    ::CloseHandle(pi.hThread);
+    return output;
+}
+#endif
 
 DebugCapture::DebugCapture() {
     plat::SetDebugSink([this](const std::string& line) {

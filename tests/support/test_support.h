@@ -25,10 +25,20 @@ private:
     std::string m_previous;
 };
 
+// A new empty folder below the system's temporary folder, named stem-XXXXXXXX.
+std::string MakeTempDir(const std::string& stem);
+
 void WriteFile(const std::string& path, const std::string& bytes);  // creates parent folders
 std::string ReadFile(const std::string& path);                      // throws when missing
 bool Exists(const std::string& path);
 std::string Bytes(size_t count, unsigned seed = 1);  // a deterministic pattern
+
+#if defined(_WIN32)
+// q3_helper.exe, the helper program beside the test program (tests/support/win32/helper.cpp).
+std::string HelperProgram();
+// Starts program with exactly this command line, waits for it to end and returns its output.
+std::string RunForOutput(const std::string& program, const std::string& commandLine);
+#endif
 
 // Collects every diagnostic line while alive; silences the output again afterwards.
 class DebugCapture {

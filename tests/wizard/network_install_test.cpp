@@ -1,9 +1,6 @@
 // Whole installs whose missing files come from real FTP and HTTP servers on 127.0.0.1.
 #include <gtest/gtest.h>
 
-// The local servers are POSIX processes; the Windows build runs its downloads in its own tests.
-#if !defined(_WIN32)
-
 #include "download/download.h"
 #include "support/servers.h"
 #include "ui/controls.h"
@@ -71,9 +68,15 @@ TEST_F(NetworkInstall, StagedFtpAndHttpFilesLandWithTheLinks) {
         EXPECT_FALSE(Exists(dir / (std::string("baseq3/") + name))) << name;
     EXPECT_EQ(ReadFile(dir / "menu/Test Add-on/Home Page.url"),
               "[InternetShortcut]\r\nURL=http://example.org/addon\r\n");
+#if defined(_WIN32)
+    // A shell link (its fields are read back in the localops tests).
+    const std::string link = ReadFile(dir / "menu/Test Add-on/Start server.lnk");
+    EXPECT_EQ(link.substr(0, 4), std::string("L\0\0\0", 4));
+#else
     const std::string entry = ReadFile(dir / "menu/Test Add-on/Start server.desktop");
     EXPECT_NE(entry.find("q3ded.exe"), std::string::npos);
     EXPECT_NE(entry.find("Path=" + game.substr(0, game.size() - 1)), std::string::npos);
+#endif
 
     // The FTP server was logged into once; the HTTP file was asked for in lower case.
     EXPECT_EQ(ftp.Logins(), 1);
@@ -111,4 +114,3 @@ TEST_F(NetworkInstall, FileNoServerHasFailsTheRun) {
 
 }  // namespace
 
-#endif  // !_WIN32

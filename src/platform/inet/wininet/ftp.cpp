@@ -70,8 +70,9 @@ class WinInetFtpConnection final : public FtpConnection {
         : m_connection(std::move(connection)), m_password(std::move(password)) {
         char dir[MAX_PATH + 1] = {};
         DWORD length = sizeof dir;
+        // The length WinInet reports is not relied upon (wine counts the terminating zero).
         if (::FtpGetCurrentDirectoryA(m_connection.Get(), dir, &length))
-            m_loginDir.assign(dir, std::min<DWORD>(length, MAX_PATH));
+            m_loginDir = dir;
         if (m_loginDir.empty() || m_loginDir.back() != '/')
             m_loginDir += '/';
     }
