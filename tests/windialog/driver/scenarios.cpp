@@ -222,6 +222,17 @@ void CheckPicture(HWND dlg, int id, const std::string& file) {
                  "picture " + std::to_string(id) + " centred, clipped and unscaled");
 }
 
+// The controls' order among the dialog's children (their tab order) is the template's.
+void CheckTabOrder(HWND dlg) {
+    std::vector<int> ids;
+    for (HWND c = GetWindow(dlg, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT))
+        ids.push_back(static_cast<int>(static_cast<short>(GetDlgCtrlID(c))));
+    std::vector<int> want;
+    for (const res::ControlSpec& c : res::Controls())
+        want.push_back(c.id);
+    DRIVER_CHECK(ids == want, "the controls in template order");
+}
+
 HWND Wizard(const Run& run, Program& p) {
     HWND dlg = WaitDialog(p.Pid(), run.script.at("misc_title"));
     DRIVER_CHECK(dlg != nullptr, "the wizard opens titled with misc_title");
@@ -351,6 +362,7 @@ void FullInstall(const Settings& s) {
     Program p(s, run.folder, 0);
     HWND dlg = Wizard(run, p);
     CheckStyles(dlg);
+    CheckTabOrder(dlg);
     // Centred on the screen, the Next button focused.
     RECT r{}, work{};
     GetWindowRect(dlg, &r);
@@ -507,11 +519,39 @@ void RefusedFolder(const Settings& s) {
     DRIVER_CHECK(!Exists(kGame + "baseoa\\zz-q3setup-demo.pk3"), "nothing installed");
 }
 
-// Exit during the install (real pauses): the question pauses the worker; Cancel lets it finish;
-// in a second run Yes ends the program with 0.
+// The progress screen's state: both captions and both bars.
+std::string ProgressState(HWND dlg) {
+    return Text(dlg, kItemLabel) + "|" + Text(dlg, kOverallLabel) + "|" +
+           std::to_string(SendMessageA(GetDlgItem(dlg, kItemBar), PBM_GETPOS, 0, 0)) + "|" +
+           std::to_string(SendMessageA(GetDlgItem(dlg, kOverallBar), PBM_GETPOS, 0, 0));
+}
+
+// Exit during the install asks mb_partial (Yes, No, Cancel, Cancel the default) with the worker
+// standing still while the box is open.
+HWND AskToLeave(const Run& run, Program& p, HWND dlg, bool shots) {
+    Click(dlg, kExit);
+    HWND box = ExpectBox(p, "Alert", run.script.at("mb_partial"), {IDYES, IDNO, IDCANCEL}, dlg);
+    DRIVER_CHECK((GetWindowLongA(GetDlgItem(box, IDCANCEL), GWL_STYLE) & 0xF) == BS_DEFPUSHBUTTON,
+                 "Cancel is the default button");
+    if (shots)
+        Screenshot(run.s, box, "4-exit-question");
+    const std::string before = ProgressState(dlg);
+    Sleep(1500);  // the worker, were it running, would move on within this time
+    DRIVER_CHECK(ProgressState(dlg) == before,
+                 "the worker paused: " + before + " / " + ProgressState(dlg));
+    DRIVER_CHECK(Visible(dlg, kItemBar) && Text(dlg, kNext) != "Done", "still installing");
+    return box;
+}
+
+// Exit during the install, with the program's real pauses so that there is time to ask:
+//  - Cancel: the install goes on from where it stopped to its end;
+//  - Escape in the box counts as Cancel, the install moves on, then Exit again and Yes ends
+//    the program with 0;
+//  - No ends it with 0 too.
 void ExitDuringInstall(const Settings& s) {
-    for (int answer : {IDCANCEL, IDYES}) {
-        Run run = Prepare(s, answer == IDCANCEL ? "exit-cancel" : "exit-yes");
+    for (const char* name : {"exit-cancel", "exit-escape-yes", "exit-no"}) {
+        const std::string how = name;
+        Run run = Prepare(s, how);
         MakeGame();
         Program p(s, run.folder, 1);
         HWND dlg = Wizard(run, p);
@@ -520,33 +560,30 @@ void ExitDuringInstall(const Settings& s) {
         DRIVER_CHECK(Visible(dlg, kItemBar), "the install runs");
         CheckScreen(dlg, 4);
         DRIVER_CHECK(Text(dlg, kCredit).size() > 0, "the credit line");
-        if (answer == IDCANCEL)
+        const bool shots = how == "exit-cancel";
+        if (shots)
             Screenshot(s, dlg, "4-progress");
-        Click(dlg, kExit);
-        HWND box = ExpectBox(p, "Alert", run.script.at("mb_partial"), {IDYES, IDNO, IDCANCEL}, dlg);
-        DRIVER_CHECK((GetWindowLongA(GetDlgItem(box, IDCANCEL), GWL_STYLE) & 0xF) == BS_DEFPUSHBUTTON,
-                     "Cancel is the default button");
-        if (answer == IDCANCEL)
-            Screenshot(s, box, "4-exit-question");
-        // While the question is open the worker stands still.
-        auto state = [&] {
-            return Text(dlg, kItemLabel) + "|" + Text(dlg, kOverallLabel) + "|" +
-                   std::to_string(SendMessageA(GetDlgItem(dlg, kItemBar), PBM_GETPOS, 0, 0)) + "|" +
-                   std::to_string(SendMessageA(GetDlgItem(dlg, kOverallBar), PBM_GETPOS, 0, 0));
-        };
-        const std::string before = state();
-        Sleep(1500);
-        DRIVER_CHECK(state() == before, "the worker paused: " + before + " / " + state());
-        DRIVER_CHECK(Visible(dlg, kItemBar) && Text(dlg, kNext) != "Done", "still installing");
-        Answer(box, answer);
-        if (answer == IDCANCEL) {
+        HWND box = AskToLeave(run, p, dlg, shots);
+        if (how == "exit-cancel") {
+            Answer(box, IDCANCEL);
             DRIVER_CHECK(WaitUntil([&] { return Text(dlg, kNext) == "Done"; }, 120000),
                          "the install goes on to its end");
             DRIVER_CHECK(Text(dlg, kMessage) == run.script.at("scr5_finished"), "the closing text");
             CheckInstalled(run);
             Click(dlg, kNext);
+        } else if (how == "exit-escape-yes") {
+            const std::string paused = ProgressState(dlg);
+            PostMessageA(GetDlgItem(box, IDCANCEL), WM_KEYDOWN, VK_ESCAPE, 0);
+            DRIVER_CHECK(WaitUntil([&] { return !IsWindow(box); }), "Escape closes the box");
+            DRIVER_CHECK(WaitUntil([&] { return ProgressState(dlg) != paused; }, 20000),
+                         "the install moves on");
+            DRIVER_CHECK(p.Running(), "Escape in the box does not end the program");
+            box = AskToLeave(run, p, dlg, false);
+            Answer(box, IDYES);
+        } else {
+            Answer(box, IDNO);
         }
-        DRIVER_CHECK(p.WaitExit() == 0, "exit code 0");
+        DRIVER_CHECK(p.WaitExit() == 0, how + ": exit code 0");
     }
 }
 
