@@ -7,7 +7,6 @@
 namespace res {
 namespace {
 
-
 // Symbolic names for the style bits a row can carry, in the order the script lists them. Class
 // styles share values between classes, so each name is bound to its window class ("" for the
 // WS_ bits every window has).
@@ -36,16 +35,26 @@ const std::vector<StyleName>& RowStyleNames() {
 // The kind's own style, by name.
 const char* KindStyleName(Kind kind) {
     switch (kind) {
-        case Kind::PushButton: return "BS_PUSHBUTTON";
-        case Kind::DefPushButton: return "BS_DEFPUSHBUTTON";
-        case Kind::GroupBox: return "BS_GROUPBOX";
-        case Kind::RadioButton: return "BS_AUTORADIOBUTTON";
-        case Kind::CheckBox: return "BS_AUTOCHECKBOX";
-        case Kind::Label: return "SS_LEFT";
-        case Kind::Picture: return "SS_BITMAP";
-        case Kind::Icon: return "SS_ICON";
-        case Kind::Edit: return "ES_LEFT";
-        case Kind::Progress: return nullptr;  // block style: no PBS_SMOOTH
+        case Kind::PushButton:
+            return "BS_PUSHBUTTON";
+        case Kind::DefPushButton:
+            return "BS_DEFPUSHBUTTON";
+        case Kind::GroupBox:
+            return "BS_GROUPBOX";
+        case Kind::RadioButton:
+            return "BS_AUTORADIOBUTTON";
+        case Kind::CheckBox:
+            return "BS_AUTOCHECKBOX";
+        case Kind::Label:
+            return "SS_LEFT";
+        case Kind::Picture:
+            return "SS_BITMAP";
+        case Kind::Icon:
+            return "SS_ICON";
+        case Kind::Edit:
+            return "ES_LEFT";
+        case Kind::Progress:
+            return nullptr;  // block style: no PBS_SMOOTH
     }
     return nullptr;
 }
@@ -65,17 +74,17 @@ std::string RowStyleText(uint32_t bits, Kind kind) {
         text += name;
     };
     if (IsButton(kind)) {
-    const uint32_t hAlign = bits & style::BsCenter;
-    const uint32_t vAlign = bits & style::BsVCenter;
-    if (hAlign == style::BsCenter)
-        add("BS_CENTER");
-    else if (hAlign != 0)
-        add(hAlign == 0x100 ? "BS_LEFT" : "BS_RIGHT");
-    if (vAlign == style::BsVCenter)
-        add("BS_VCENTER");
-    else if (vAlign != 0)
-        add(vAlign == style::BsTop ? "BS_TOP" : "BS_BOTTOM");
-    bits &= ~(style::BsCenter | style::BsVCenter);
+        const uint32_t hAlign = bits & style::BsCenter;
+        const uint32_t vAlign = bits & style::BsVCenter;
+        if (hAlign == style::BsCenter)
+            add("BS_CENTER");
+        else if (hAlign != 0)
+            add(hAlign == 0x100 ? "BS_LEFT" : "BS_RIGHT");
+        if (vAlign == style::BsVCenter)
+            add("BS_VCENTER");
+        else if (vAlign != 0)
+            add(vAlign == style::BsTop ? "BS_TOP" : "BS_BOTTOM");
+        bits &= ~(style::BsCenter | style::BsVCenter);
     }
     const std::string cls = ControlClass(kind);
     for (const StyleName& n : RowStyleNames())
@@ -116,16 +125,26 @@ const char* ControlClass(Kind kind) {
 
 uint32_t KindStyle(Kind kind) {
     switch (kind) {
-        case Kind::PushButton: return 0x0;       // BS_PUSHBUTTON
-        case Kind::DefPushButton: return 0x1;    // BS_DEFPUSHBUTTON
-        case Kind::GroupBox: return 0x7;         // BS_GROUPBOX
-        case Kind::RadioButton: return 0x9;      // BS_AUTORADIOBUTTON
-        case Kind::CheckBox: return 0x3;         // BS_AUTOCHECKBOX
-        case Kind::Label: return 0x0;            // SS_LEFT
-        case Kind::Picture: return 0xE;          // SS_BITMAP
-        case Kind::Icon: return 0x3;             // SS_ICON
-        case Kind::Edit: return 0x0;             // ES_LEFT
-        case Kind::Progress: return 0x0;
+        case Kind::PushButton:
+            return 0x0;  // BS_PUSHBUTTON
+        case Kind::DefPushButton:
+            return 0x1;  // BS_DEFPUSHBUTTON
+        case Kind::GroupBox:
+            return 0x7;  // BS_GROUPBOX
+        case Kind::RadioButton:
+            return 0x9;  // BS_AUTORADIOBUTTON
+        case Kind::CheckBox:
+            return 0x3;  // BS_AUTOCHECKBOX
+        case Kind::Label:
+            return 0x0;  // SS_LEFT
+        case Kind::Picture:
+            return 0xE;  // SS_BITMAP
+        case Kind::Icon:
+            return 0x3;  // SS_ICON
+        case Kind::Edit:
+            return 0x0;  // ES_LEFT
+        case Kind::Progress:
+            return 0x0;
     }
     return 0;
 }
@@ -171,9 +190,9 @@ std::string ResourceScript(const std::string& resDir) {
         if (!c.visible)
             styleText += " | NOT WS_VISIBLE";
         rc += "    CONTROL " + text + ", " + std::to_string(c.id) + ", " +
-              Quoted(ControlClass(c.kind)) + ", " + styleText + ", " + std::to_string(c.x) +
-              ", " + std::to_string(c.y) + ", " + std::to_string(c.cx) + ", " +
-              std::to_string(c.cy) + "\n";
+              Quoted(ControlClass(c.kind)) + ", " + styleText + ", " + std::to_string(c.x) + ", " +
+              std::to_string(c.y) + ", " + std::to_string(c.cx) + ", " + std::to_string(c.cy) +
+              "\n";
     }
     rc += "END\n";
     return rc;

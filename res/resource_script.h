@@ -22,11 +22,11 @@ uint32_t KindStyle(Kind kind);
 uint32_t WindowStyle(const ControlSpec& c);
 
 // Style bits of the dialog window itself, and its extended style (WS_EX_APPWINDOW).
-constexpr uint32_t kDialogStyle = 0x80000000u    // WS_POPUP
-                                  | 0x00C00000u  // WS_CAPTION
-                                  | 0x00080000u  // WS_SYSMENU
-                                  | 0x00000080u; // DS_MODALFRAME
-constexpr uint32_t kDialogExStyle = 0x00040000u; // WS_EX_APPWINDOW
+constexpr uint32_t kDialogStyle = 0x80000000u     // WS_POPUP
+                                  | 0x00C00000u   // WS_CAPTION
+                                  | 0x00080000u   // WS_SYSMENU
+                                  | 0x00000080u;  // DS_MODALFRAME
+constexpr uint32_t kDialogExStyle = 0x00040000u;  // WS_EX_APPWINDOW
 
 // The whole resource script: icon 128, bitmaps 129 and 130 read from resDir (a folder spelled
 // with forward slashes), and dialog 102 with its 23 controls in template order.

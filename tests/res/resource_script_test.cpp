@@ -186,7 +186,7 @@ TEST(ResourceScript, CompiledDialogIsTheTable) {
     const std::string file = bytes.str();
 
     // The pictures and the icon are in, under their numbers (icon 128 as a group of images).
-    EXPECT_TRUE(FindResource(file, "#2", "#129"));   // RT_BITMAP
+    EXPECT_TRUE(FindResource(file, "#2", "#129"));  // RT_BITMAP
     EXPECT_TRUE(FindResource(file, "#2", "#130"));
     EXPECT_TRUE(FindResource(file, "#14", "#128"));  // RT_GROUP_ICON
 

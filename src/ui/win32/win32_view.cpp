@@ -1,6 +1,8 @@
 #include "ui/win32/win32_view.h"
 
+// windows.h comes first: the other system headers build on it.
 #include <windows.h>
+
 #include <commctrl.h>
 #include <commdlg.h>
 
@@ -41,10 +43,9 @@ struct Win32View::Impl {
         bigIcon = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(res::kIcon), IMAGE_ICON,
                                                 GetSystemMetrics(SM_CXICON),
                                                 GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
-        smallIcon = static_cast<HICON>(
-            LoadImageA(instance, MAKEINTRESOURCEA(res::kIcon), IMAGE_ICON,
-                       GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
-                       LR_DEFAULTCOLOR));
+        smallIcon = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(res::kIcon),
+                                                  IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                  GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
     }
 
     // Runs f on the UI thread and returns its result. From another thread the call is sent to
@@ -236,7 +237,8 @@ bool Win32View::IsEnabled(int id) {
 }
 
 void Win32View::SetCheck(int id, int state) {
-    m_impl->OnControl(id, [&](HWND c) { SendMessageA(c, BM_SETCHECK, static_cast<WPARAM>(state), 0); });
+    m_impl->OnControl(id,
+                      [&](HWND c) { SendMessageA(c, BM_SETCHECK, static_cast<WPARAM>(state), 0); });
 }
 
 int Win32View::GetCheck(int id) {
@@ -263,12 +265,13 @@ void Win32View::SetRange(int id, int lower, int upper) {
 }
 
 void Win32View::SetPos(int id, int pos) {
-    m_impl->OnControl(id, [&](HWND c) { SendMessageA(c, PBM_SETPOS, static_cast<WPARAM>(pos), 0); });
+    m_impl->OnControl(id,
+                      [&](HWND c) { SendMessageA(c, PBM_SETPOS, static_cast<WPARAM>(pos), 0); });
 }
 
 void Win32View::OffsetPos(int id, int delta) {
-    m_impl->OnControl(id,
-                      [&](HWND c) { SendMessageA(c, PBM_DELTAPOS, static_cast<WPARAM>(delta), 0); });
+    m_impl->OnControl(
+        id, [&](HWND c) { SendMessageA(c, PBM_DELTAPOS, static_cast<WPARAM>(delta), 0); });
 }
 
 int Win32View::GetPos(int id) {
@@ -303,9 +306,8 @@ std::string Win32View::GetTitle() {
 }
 
 int Win32View::ShowMessage(const std::string& text, const std::string& caption, unsigned type) {
-    return m_impl->OnUi([&] {
-        return MessageBoxA(m_impl->dlg.load(), text.c_str(), caption.c_str(), type);
-    });
+    return m_impl->OnUi(
+        [&] { return MessageBoxA(m_impl->dlg.load(), text.c_str(), caption.c_str(), type); });
 }
 
 bool Win32View::ChooseFile(const std::string& title, ChosenFile& chosen) {

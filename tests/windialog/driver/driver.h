@@ -20,28 +20,28 @@ struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-#define DRIVER_CHECK(cond, what)                                                              \
-    do {                                                                                      \
-        if (!(cond))                                                                          \
-            throw ::driver::Failure(std::string(what) + "  [" #cond "] at line " +          \
-                                    std::to_string(__LINE__));                                \
+#define DRIVER_CHECK(cond, what)                                                   \
+    do {                                                                           \
+        if (!(cond))                                                               \
+            throw ::driver::Failure(std::string(what) + "  [" #cond "] at line " + \
+                                    std::to_string(__LINE__));                     \
     } while (0)
 
 // The settings every scenario shares, from the command line.
 struct Settings {
-    std::string program;     // setup-test.exe
-    std::string product;     // setup.exe
-    std::string example;     // the example add-on's folder
-    std::string server;      // the folder the local servers serve (for comparing bytes)
-    std::string res;         // the artwork's folder (res/)
-    std::string work;        // a scratch folder for the scenarios' copies
-    std::string screens;     // where screenshots go ("" for none)
+    std::string program;  // setup-test.exe
+    std::string product;  // setup.exe
+    std::string example;  // the example add-on's folder
+    std::string server;   // the folder the local servers serve (for comparing bytes)
+    std::string res;      // the artwork's folder (res/)
+    std::string work;     // a scratch folder for the scenarios' copies
+    std::string screens;  // where screenshots go ("" for none)
     int ftpPort = 0;
     int httpPort = 0;
 };
 
 // ---- files ----
-std::string ReadFile(const std::string& path);            // "" when missing
+std::string ReadFile(const std::string& path);  // "" when missing
 bool Exists(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);  // creates the folders
 void CopyTree(const std::string& from, const std::string& to);

@@ -1,7 +1,10 @@
 // The scenarios: whole runs of setup-test.exe on a copy of the example add-on, walked through
 // its real dialog. Usage:
-//   windialog-driver PROGRAM PRODUCT EXAMPLE SERVER RES WORK SCREENS FTP_PORT HTTP_PORT [SCENARIO ...]
+//   windialog-driver PROGRAM PRODUCT EXAMPLE SERVER RES WORK SCREENS FTP_PORT HTTP_PORT
+//                    [SCENARIO ...]
 // Prints one line per scenario; the exit code is the number of failed scenarios.
+#include <windows.h>
+
 #include <shlobj.h>
 
 #include <cstdio>
@@ -14,12 +17,11 @@
 namespace driver {
 namespace {
 
-constexpr int kNext = 1003, kExit = 1037, kBanner = 1004, kMessageGroup = 1005,
-              kMessage = 1006, kTextBox = 1000, kChoiceGroup = 1007, kAccept = 1001,
-              kReject = 1002, kSide = 1020, kOverallBar = 1033, kCredit = 1028, kItemBar = 1029,
-              kOverallLabel = 1034, kItemLabel = 1035, kFolderIntro = 1025, kFtp = 1041,
-              kHttp = 1042, kFolderGroup = 1026, kBrowse = 1031, kFolder = 1023,
-              kDownload = 1036;
+constexpr int kNext = 1003, kExit = 1037, kBanner = 1004, kMessageGroup = 1005, kMessage = 1006,
+              kTextBox = 1000, kChoiceGroup = 1007, kAccept = 1001, kReject = 1002, kSide = 1020,
+              kOverallBar = 1033, kCredit = 1028, kItemBar = 1029, kOverallLabel = 1034,
+              kItemLabel = 1035, kFolderIntro = 1025, kFtp = 1041, kHttp = 1042,
+              kFolderGroup = 1026, kBrowse = 1031, kFolder = 1023, kDownload = 1036;
 
 // The game folder the scenarios install into: on drive C:, where the wizard looks for it.
 const std::string kGame = "C:\\Games\\OpenArena\\";
@@ -66,17 +68,20 @@ void CheckScreen(HWND dlg, int screen) {
         if (c.id < 0)
             continue;
         const bool expected = c.id == kNext || c.id == kExit || c.id == kSide || shown.count(c.id);
-        DRIVER_CHECK(Visible(dlg, c.id) == expected,
-                     "screen " + std::to_string(screen) + ": control " + std::to_string(c.id) +
-                         (expected ? " hidden" : " shown"));
+        DRIVER_CHECK(Visible(dlg, c.id) == expected, "screen " + std::to_string(screen) +
+                                                         ": control " + std::to_string(c.id) +
+                                                         (expected ? " hidden" : " shown"));
     }
     DRIVER_CHECK(!Enabled(dlg, kCredit), "the credit line is greyed");
     const bool nextEnabled = screen == 1 || screen == 3 || screen == 5;
     if (screen != 2)
-        DRIVER_CHECK(Enabled(dlg, kNext) == nextEnabled, "Next's state on screen " +
-                                                              std::to_string(screen));
+        DRIVER_CHECK(Enabled(dlg, kNext) == nextEnabled,
+                     "Next's state on screen " + std::to_string(screen));
     DRIVER_CHECK(Enabled(dlg, kExit) == (screen != 5), "Exit's state");
-    const char* caption = screen == 1 ? "Next  ->" : screen == 3 ? "Finish" : screen == 5 ? "Done" : nullptr;
+    const char* caption = screen == 1   ? "Next  ->"
+                          : screen == 3 ? "Finish"
+                          : screen == 5 ? "Done"
+                                        : nullptr;
     if (caption != nullptr)
         DRIVER_CHECK(Text(dlg, kNext) == caption, "Next reads " + Text(dlg, kNext));
     if (screen <= 4)
@@ -100,7 +105,8 @@ void CheckScreen(HWND dlg, int screen) {
         RECT r{};
         GetWindowRect(GetDlgItem(dlg, c.id), &r);
         MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&r), 2);
-        const RECT want{MulDiv(c.x, bx, 4), MulDiv(c.y, by, 8), MulDiv(c.x, bx, 4) + MulDiv(c.cx, bx, 4),
+        const RECT want{MulDiv(c.x, bx, 4), MulDiv(c.y, by, 8),
+                        MulDiv(c.x, bx, 4) + MulDiv(c.cx, bx, 4),
                         MulDiv(c.y, by, 8) + MulDiv(c.cy, by, 8)};
         DRIVER_CHECK(EqualRect(&r, &want), "control " + std::to_string(c.id) + " moved or resized");
     }
@@ -121,20 +127,32 @@ void CheckStyles(HWND dlg) {
         const DWORD got = static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE));
         DWORD want = c.style;
         switch (c.kind) {
-            case res::Kind::DefPushButton: want |= BS_DEFPUSHBUTTON; break;
-            case res::Kind::GroupBox: want |= BS_GROUPBOX; break;
-            case res::Kind::RadioButton: want |= BS_AUTORADIOBUTTON; break;
-            case res::Kind::CheckBox: want |= BS_AUTOCHECKBOX; break;
-            case res::Kind::Picture: want |= SS_BITMAP; break;
-            default: break;
+            case res::Kind::DefPushButton:
+                want |= BS_DEFPUSHBUTTON;
+                break;
+            case res::Kind::GroupBox:
+                want |= BS_GROUPBOX;
+                break;
+            case res::Kind::RadioButton:
+                want |= BS_AUTORADIOBUTTON;
+                break;
+            case res::Kind::CheckBox:
+                want |= BS_AUTOCHECKBOX;
+                break;
+            case res::Kind::Picture:
+                want |= SS_BITMAP;
+                break;
+            default:
+                break;
         }
         // The dialog manager may draw a border as an edge. (Wine's progress bar takes its
         // border off and draws its own frame, so its border is left to the template check.)
         const DWORD mask = 0xFFFF | WS_TABSTOP | WS_GROUP | WS_VSCROLL;
         DRIVER_CHECK((got & mask) == (want & mask),
                      "control " + std::to_string(c.id) + "'s style " + std::to_string(got));
-        const bool bordered = (got & WS_BORDER) != 0 ||
-                              (GetWindowLongA(h, GWL_EXSTYLE) & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE)) != 0;
+        const bool bordered =
+            (got & WS_BORDER) != 0 ||
+            (GetWindowLongA(h, GWL_EXSTYLE) & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE)) != 0;
         if (c.kind != res::Kind::Progress)
             DRIVER_CHECK(bordered == ((want & WS_BORDER) != 0),
                          "control " + std::to_string(c.id) + "'s border");
@@ -168,8 +186,8 @@ std::vector<uint32_t> ClientPixels(HWND hwnd, int& w, int& h) {
 
 // The pixels of a bitmap file (0x00RRGGBB, rows top-down).
 std::vector<uint32_t> FilePixels(const std::string& path, int& w, int& h) {
-    HBITMAP bmp = static_cast<HBITMAP>(
-        LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+    HBITMAP bmp = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0,
+                                                  LR_LOADFROMFILE | LR_CREATEDIBSECTION));
     DRIVER_CHECK(bmp != nullptr, "cannot read " + path);
     BITMAP info{};
     GetObjectA(bmp, sizeof info, &info);
@@ -328,9 +346,9 @@ void CheckInstalled(const Run& run) {
         DRIVER_CHECK(ReadFile(kGame + "baseoa\\" + name) == served, std::string("fetched ") + name);
     }
     DRIVER_CHECK(!Exists(kGame + "baseoa\\q3setup-demo-old.cfg"), "the old file deleted");
-    for (const char* name : {"zz-q3setup-demo.pk3", "q3setup-demo-motd.txt",
-                             "q3setup-demo-readme.txt", "~q3setup-demo-motd.txt.tmp",
-                             "~q3setup-demo-readme.txt.tmp"})
+    for (const char* name :
+         {"zz-q3setup-demo.pk3", "q3setup-demo-motd.txt", "q3setup-demo-readme.txt",
+          "~q3setup-demo-motd.txt.tmp", "~q3setup-demo-readme.txt.tmp"})
         DRIVER_CHECK(!Exists(run.folder + "\\baseoa\\" + name),
                      std::string("no staged copy left: ") + name);
 
@@ -395,8 +413,8 @@ void FullInstall(const Settings& s) {
                  "both protocol boxes off");
     Click(dlg, kDownload);
     DRIVER_CHECK(WaitUntil([&] {
-                     return Check(dlg, kFtp) == 1 && Check(dlg, kHttp) == 1 &&
-                            Enabled(dlg, kFtp) && Enabled(dlg, kHttp);
+                     return Check(dlg, kFtp) == 1 && Check(dlg, kHttp) == 1 && Enabled(dlg, kFtp) &&
+                            Enabled(dlg, kHttp);
                  }),
                  "download checked again restores both");
 
@@ -607,19 +625,20 @@ void Leave(const Settings& s) {
         HWND dlg = Wizard(run, p);
         WalkToFolderScreen(run, dlg, false);
         StartInstall(dlg);
-        DRIVER_CHECK(WaitUntil([&] { return Text(dlg, kNext) == "Done"; }, 60000), "the install ends");
+        DRIVER_CHECK(WaitUntil([&] { return Text(dlg, kNext) == "Done"; }, 60000),
+                     "the install ends");
         DRIVER_CHECK(!Enabled(dlg, kExit), "Exit disabled on screen 5");
-        DRIVER_CHECK(WaitUntil([&] { return Text(dlg, kMessage) == run.script.at("scr5_finished"); }),
-                     "the closing text");
+        DRIVER_CHECK(
+            WaitUntil([&] { return Text(dlg, kMessage) == run.script.at("scr5_finished"); }),
+            "the closing text");
         // The worker shows the closing screen a moment before it has ended; a close in that
         // moment still gets the question, which is answered Cancel before closing again.
         int code = -1;
         for (int attempt = 0; attempt < 5 && code < 0; ++attempt) {
             PostMessageA(dlg, WM_SYSCOMMAND, SC_CLOSE, 0);
             HWND box = nullptr;
-            WaitUntil([&] {
-                return !p.Running() || (box = FindDialog(p.Pid(), "Alert")) != nullptr;
-            });
+            WaitUntil(
+                [&] { return !p.Running() || (box = FindDialog(p.Pid(), "Alert")) != nullptr; });
             if (box != nullptr)
                 Answer(box, IDCANCEL);
             else
@@ -635,7 +654,8 @@ void Product(const Settings& s) {
     const std::string folder = s.work + "\\product";
     RemoveTree(folder);
     CopyTree(s.example, folder);
-    DRIVER_CHECK(CopyFileA(s.product.c_str(), (folder + "\\setup.exe").c_str(), FALSE), "copy setup.exe");
+    DRIVER_CHECK(CopyFileA(s.product.c_str(), (folder + "\\setup.exe").c_str(), FALSE),
+                 "copy setup.exe");
     const auto script = ReadScript(folder + "\\setup.ini");
     Program p(folder + "\\setup.exe", folder);
     HWND dlg = WaitDialog(p.Pid(), script.at("misc_title"));
@@ -646,10 +666,14 @@ void Product(const Settings& s) {
 }
 
 const std::map<std::string, void (*)(const Settings&)> kScenarios{
-    {"leave", &Leave}, {"product", &Product},
-    {"install", &FullInstall},       {"reject", &Reject},
-    {"nofile", &MissingTextFile},    {"nosection", &MissingSection},
-    {"refused", &RefusedFolder},     {"exit-during-install", &ExitDuringInstall},
+    {"leave", &Leave},
+    {"product", &Product},
+    {"install", &FullInstall},
+    {"reject", &Reject},
+    {"nofile", &MissingTextFile},
+    {"nosection", &MissingSection},
+    {"refused", &RefusedFolder},
+    {"exit-during-install", &ExitDuringInstall},
 };
 
 }  // namespace
