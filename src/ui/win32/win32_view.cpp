@@ -189,7 +189,7 @@ Win32View::~Win32View() {
 }
 
 void Win32View::RunModal(DialogEvents& events) {
-    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
+    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&icc);
     m_impl->uiThread = GetCurrentThreadId();
     m_impl->events = &events;

@@ -429,7 +429,13 @@ void FullInstall(const Settings& s) {
     if (name == nullptr)
         name = GetDlgItem(chooser, edt1);
     DRIVER_CHECK(name != nullptr, "the file name box");
-    SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>((kGame + "readme.txt").c_str()));
+    // Into the game folder first, as a user browses (the dialog makes it current), then a
+    // file name there.
+    SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(kGame.c_str()));
+    PostMessageA(GetDlgItem(chooser, IDOK), BM_CLICK, 0, 0);
+    DRIVER_CHECK(WaitUntil([&] { return IsWindow(chooser) && Text(name).empty(); }),
+                 "the file-open dialog moves into the game folder");
+    SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("readme.txt"));
     PostMessageA(GetDlgItem(chooser, IDOK), BM_CLICK, 0, 0);
     DRIVER_CHECK(WaitUntil([&] { return !IsWindow(chooser); }), "the file-open dialog closes");
     DRIVER_CHECK(WaitUntil([&] { return Text(dlg, kFolder) == kGame; }),
