@@ -60,32 +60,43 @@ void MakeGame() {
     WriteFile(kGame + "baseoa\\q3setup-demo-old.cfg", "old settings");
 }
 
-// Checks which controls are visible and enabled, and that every control still has its
-// template rectangle.
-void CheckScreen(HWND dlg, int screen) {
+// What differs from the screen's table: which controls are visible and enabled, the buttons'
+// captions; "" when all is as it should be.
+std::string ScreenProblem(HWND dlg, int screen) {
     const std::set<int>& shown = kScreens.at(screen);
     for (const res::ControlSpec& c : res::Controls()) {
         if (c.id < 0)
             continue;
-        const bool expected = c.id == kNext || c.id == kExit || c.id == kSide || shown.count(c.id);
-        DRIVER_CHECK(Visible(dlg, c.id) == expected, "screen " + std::to_string(screen) +
-                                                         ": control " + std::to_string(c.id) +
-                                                         (expected ? " hidden" : " shown"));
+        const bool expected =
+            c.id == kNext || c.id == kExit || c.id == kSide || shown.count(c.id) != 0;
+        if (Visible(dlg, c.id) != expected)
+            return "control " + std::to_string(c.id) + (expected ? " hidden" : " shown");
     }
-    DRIVER_CHECK(!Enabled(dlg, kCredit), "the credit line is greyed");
+    if (Enabled(dlg, kCredit))
+        return "the credit line is not greyed";
     const bool nextEnabled = screen == 1 || screen == 3 || screen == 5;
-    if (screen != 2)
-        DRIVER_CHECK(Enabled(dlg, kNext) == nextEnabled,
-                     "Next's state on screen " + std::to_string(screen));
-    DRIVER_CHECK(Enabled(dlg, kExit) == (screen != 5), "Exit's state");
+    if (screen != 2 && Enabled(dlg, kNext) != nextEnabled)
+        return "Next's state";
+    if (Enabled(dlg, kExit) != (screen != 5))
+        return "Exit's state";
     const char* caption = screen == 1   ? "Next  ->"
                           : screen == 3 ? "Finish"
                           : screen == 5 ? "Done"
                                         : nullptr;
-    if (caption != nullptr)
-        DRIVER_CHECK(Text(dlg, kNext) == caption, "Next reads " + Text(dlg, kNext));
-    if (screen <= 4)
-        DRIVER_CHECK(Text(dlg, kExit) == "Exit", "Exit reads " + Text(dlg, kExit));
+    if (caption != nullptr && Text(dlg, kNext) != caption)
+        return "Next reads " + Text(dlg, kNext);
+    if (screen <= 4 && Text(dlg, kExit) != "Exit")
+        return "Exit reads " + Text(dlg, kExit);
+    return "";
+}
+
+// Checks the screen's table (waiting for the handler that switches screens to finish: the
+// driver reads the controls from outside while the dialog's thread works), then that every
+// control still has its template rectangle.
+void CheckScreen(HWND dlg, int screen) {
+    std::string problem;
+    WaitUntil([&] { return (problem = ScreenProblem(dlg, screen)).empty(); }, 10000);
+    DRIVER_CHECK(problem.empty(), "screen " + std::to_string(screen) + ": " + problem);
 
     // Layout: the client area is the template's 225 x 200 units; find the base units that make
     // it so, then every control sits at its own rectangle.
@@ -308,7 +319,7 @@ void WalkToFolderScreen(const Run& run, HWND dlg, bool shots) {
     Click(dlg, kNext);
     DRIVER_CHECK(WaitUntil([&] { return Visible(dlg, kTextBox); }), "screen 2 shows");
     CheckScreen(dlg, 2);
-    DRIVER_CHECK(!Enabled(dlg, kNext), "Next waits for a choice");
+    DRIVER_CHECK(WaitUntil([&] { return !Enabled(dlg, kNext); }), "Next waits for a choice");
     DRIVER_CHECK(Text(dlg, kTextBox) == BoxLines(ReadFile(run.folder + "\\licence.txt")),
                  "the licence in the text box");
     DRIVER_CHECK(Text(dlg, kAccept) == run.script.at("scr2_accept"), "accept's text");
@@ -398,7 +409,10 @@ void FullInstall(const Settings& s) {
 
     WalkToFolderScreen(run, dlg, true);
     DRIVER_CHECK(Text(dlg, kFolder) == kGame, "the default folder: " + Text(dlg, kFolder));
-    DRIVER_CHECK(Check(dlg, kDownload) == 1 && Check(dlg, kFtp) == 1 && Check(dlg, kHttp) == 1,
+    DRIVER_CHECK(WaitUntil([&] {
+                     return Check(dlg, kDownload) == 1 && Check(dlg, kFtp) == 1 &&
+                            Check(dlg, kHttp) == 1;
+                 }),
                  "FTP and HTTP servers: all three boxes checked");
     Screenshot(s, dlg, "3-folder");
 
@@ -443,9 +457,10 @@ void FullInstall(const Settings& s) {
 
     StartInstall(dlg);
     DRIVER_CHECK(WaitUntil([&] { return Text(dlg, kNext) == "Done"; }, 60000), "the install ends");
-    CheckScreen(dlg, 5);
-    DRIVER_CHECK(Text(dlg, kMessage) == run.script.at("scr5_finished"),
+    // The outcome text follows the Done caption.
+    DRIVER_CHECK(WaitUntil([&] { return Text(dlg, kMessage) == run.script.at("scr5_finished"); }),
                  "the closing text: " + Text(dlg, kMessage));
+    CheckScreen(dlg, 5);
     DRIVER_CHECK(Check(dlg, kDownload) == 1, "screen 3's boxes keep their states");
     Screenshot(s, dlg, "5-finished");
     CheckInstalled(run);
@@ -583,7 +598,7 @@ void ExitDuringInstall(const Settings& s) {
         StartInstall(dlg);
         DRIVER_CHECK(Visible(dlg, kItemBar), "the install runs");
         CheckScreen(dlg, 4);
-        DRIVER_CHECK(Text(dlg, kCredit).size() > 0, "the credit line");
+        DRIVER_CHECK(WaitUntil([&] { return !Text(dlg, kCredit).empty(); }), "the credit line");
         const bool shots = how == "exit-cancel";
         if (shots)
             Screenshot(s, dlg, "4-progress");
@@ -592,7 +607,10 @@ void ExitDuringInstall(const Settings& s) {
             Answer(box, IDCANCEL);
             DRIVER_CHECK(WaitUntil([&] { return Text(dlg, kNext) == "Done"; }, 120000),
                          "the install goes on to its end");
-            DRIVER_CHECK(Text(dlg, kMessage) == run.script.at("scr5_finished"), "the closing text");
+            // The outcome text follows the Done caption.
+            DRIVER_CHECK(
+                WaitUntil([&] { return Text(dlg, kMessage) == run.script.at("scr5_finished"); }),
+                "the closing text");
             CheckInstalled(run);
             Click(dlg, kNext);
         } else if (how == "exit-escape-yes") {
@@ -633,10 +651,10 @@ void Leave(const Settings& s) {
         StartInstall(dlg);
         DRIVER_CHECK(WaitUntil([&] { return Text(dlg, kNext) == "Done"; }, 60000),
                      "the install ends");
-        DRIVER_CHECK(!Enabled(dlg, kExit), "Exit disabled on screen 5");
         DRIVER_CHECK(
             WaitUntil([&] { return Text(dlg, kMessage) == run.script.at("scr5_finished"); }),
             "the closing text");
+        DRIVER_CHECK(!Enabled(dlg, kExit), "Exit disabled on screen 5");
         // The worker shows the closing screen a moment before it has ended; a close in that
         // moment still gets the question, which is answered Cancel before closing again.
         int code = -1;
