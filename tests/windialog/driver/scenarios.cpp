@@ -600,8 +600,14 @@ void ExitDuringInstall(const Settings& s) {
         CheckScreen(dlg, 4);
         DRIVER_CHECK(WaitUntil([&] { return !Text(dlg, kCredit).empty(); }), "the credit line");
         const bool shots = how == "exit-cancel";
-        if (shots)
+        if (shots) {
+            // Once both bars have moved.
+            WaitUntil([&] {
+                return SendMessageA(GetDlgItem(dlg, kOverallBar), PBM_GETPOS, 0, 0) > 0 &&
+                       SendMessageA(GetDlgItem(dlg, kItemBar), PBM_GETPOS, 0, 0) > 0;
+            });
             Screenshot(s, dlg, "4-progress");
+        }
         HWND box = AskToLeave(run, p, dlg, shots);
         if (how == "exit-cancel") {
             Answer(box, IDCANCEL);
