@@ -7,92 +7,32 @@
 //
 // Usage: copy_bench [MiB] [rounds]   (defaults 256 and 5). Goal: within 1.2x of cp.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench_util.h"
 #include "files/copy_remove.h"
 #include "install/progress_line.h"
 #include "platform/host.h"
 #include "ui/headless/headless_view.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
-double Best(std::vector<double> v) {
-    return *std::min_element(v.begin(), v.end());
-}
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-bool WriteSource(const std::string& path, size_t bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    std::vector<char> block(1 << 20);
-    unsigned x = 12345;
-    for (size_t done = 0; done < bytes; done += block.size()) {
-        for (char& c : block) {
-            x = x * 1103515245u + 12345u;
-            c = static_cast<char>(x >> 16);
-        }
-        out.write(block.data(), static_cast<std::streamsize>(std::min(block.size(), bytes - done)));
-    }
-    return static_cast<bool>(out);
-}
-
-bool SameContents(const std::string& a, const std::string& b) {
-    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
-    std::vector<char> ba(1 << 20), bb(1 << 20);
-    for (;;) {
-        fa.read(ba.data(), static_cast<std::streamsize>(ba.size()));
-        fb.read(bb.data(), static_cast<std::streamsize>(bb.size()));
-        if (fa.gcount() != fb.gcount())
-            return false;
-        if (fa.gcount() == 0)
-            return true;
-        if (std::memcmp(ba.data(), bb.data(), static_cast<size_t>(fa.gcount())) != 0)
-            return false;
-    }
-}
-
-// Runs cp source destination; the time from start to exit, or a negative value on failure.
-double TimeCp(const std::string& source, const std::string& destination) {
-    std::vector<std::string> argv = {"cp", source, destination};
-    std::vector<char*> args;
-    for (std::string& a : argv)
-        args.push_back(a.data());
-    args.push_back(nullptr);
-    Clock::time_point start = Clock::now();
-    pid_t pid = 0;
-    if (::posix_spawnp(&pid, "cp", nullptr, nullptr, args.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    Clock::time_point end = Clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return Seconds(end - start);
-}
+using bench::Best;
+using bench::Clock;
+using bench::Median;
+using bench::SameContents;
+using bench::Seconds;
+using bench::TimeCp;
+using bench::WriteSource;
 
 // The plain user-space copy: 64 KiB read(2) and write(2), no progress.
 double TimeReadWrite(const std::string& source, const std::string& destination) {

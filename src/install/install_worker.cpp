@@ -176,9 +176,12 @@ unsigned InstallThreadProc(void* param) {
 void G_EndInstall(CInstallerDlg* dlg, const std::string& outcome) {
     dlg->ShowProgressScreen(false);
     dlg->ShowFinalScreen();
+    // The run is over once the closing screen is up: from here on Escape and the close box end
+    // the program at once, never asking whether to stop an installation that has finished. (The
+    // two calls left only show the outcome.)
+    dlg->WorkerEnded();
     dlg->m_messageLabel.SetText(outcome);
     dlg->RedrawWindow();
-    dlg->WorkerEnded();
     throw EndOfRun{};
 }
 

@@ -27,7 +27,7 @@ constexpr std::array<unsigned char, N> Shifted(const char (&text)[N]) {
 }
 
 constinit auto g_storedCredit =
-    Shifted("Quake3 add-on installer - free software, built by the q3setup team");
+    Shifted("Quake3 add-on installer, free software");
 constinit auto g_storedSecond =
     Shifted("Nobody reads this line; it rides along in every copy of the installer.");
 

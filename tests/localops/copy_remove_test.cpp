@@ -22,6 +22,11 @@
 #include "script/open_file.h"
 #include "support/test_support.h"
 
+#ifdef _WIN32
+#include <windows.h>  // after the program's headers, whose names its macros would meet
+#undef DeleteFile     // the host layer's own
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -48,7 +53,26 @@ std::vector<std::string> FilesBelow(const std::string& folder) {
     return out;
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+// The file opened apart from the program's file layer with share mode 0, as another program
+// holds it (on Windows a handle excludes every other open, whoever made it).
+class ForeignLock {
+  public:
+    explicit ForeignLock(const std::string& path)
+        : m_handle(::CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr)) {
+        if (m_handle == INVALID_HANDLE_VALUE)
+            ADD_FAILURE() << "cannot hold " << path;
+    }
+    ~ForeignLock() {
+        if (m_handle != INVALID_HANDLE_VALUE)
+            ::CloseHandle(m_handle);
+    }
+
+  private:
+    HANDLE m_handle;
+};
+#else
 // An exclusive lock taken through a separate open of the file, as another program takes it.
 class ForeignLock {
   public:
@@ -230,13 +254,11 @@ TEST_F(LocalFiles, CopyFromASourceHeldOpenElsewhere) {
         ASSERT_NE(held, nullptr);
         EXPECT_FALSE(G_CopyFile(Game(), "maps\\x.bsp", &screen.item, &screen.overall));
     }
-#ifndef _WIN32
     {
         // Another program's lock counts as well.
         ForeignLock lock(scratch / "maps/x.bsp");
         EXPECT_FALSE(G_CopyFile(Game(), "maps\\x.bsp", &screen.item, &screen.overall));
     }
-#endif
     EXPECT_TRUE(screen.view.calls.empty());  // a source that cannot be opened shows nothing
     EXPECT_FALSE(Exists(scratch / "game/maps/x.bsp"));
     EXPECT_TRUE(FilesBelow(scratch / "game").empty());  // the folders were made, nothing else
@@ -245,7 +267,6 @@ TEST_F(LocalFiles, CopyFromASourceHeldOpenElsewhere) {
     EXPECT_TRUE(screen.view.calls.empty());
 }
 
-#ifndef _WIN32
 TEST_F(LocalFiles, CopyOverADestinationHeldOpenElsewhereFailsAndKeepsIt) {
     WriteFile(scratch / "maps/x.bsp", Bytes(10000));
     WriteFile(scratch / "game/maps/x.bsp", "old");
@@ -256,8 +277,6 @@ TEST_F(LocalFiles, CopyOverADestinationHeldOpenElsewhereFailsAndKeepsIt) {
     EXPECT_EQ(ReadFile(scratch / "game/maps/x.bsp"), "old");
     EXPECT_EQ(FilesBelow(scratch / "game"), std::vector<std::string>{"maps/x.bsp"});
 }
-
-#endif
 
 TEST_F(LocalFiles, CopyIntoTheCurrentDirectoryItselfFails) {
     const std::string data = Bytes(10000);
@@ -363,7 +382,6 @@ TEST_F(LocalFiles, RemoveAMissingFileKeepsTheCaptionAndPositionZero) {
     EXPECT_EQ(screen.item.GetPos(), 0);
 }
 
-#ifndef _WIN32
 TEST_F(LocalFiles, RemoveAFileInUseFails) {
     WriteFile(scratch / "game/held.pk3", "held");
     {
@@ -374,7 +392,5 @@ TEST_F(LocalFiles, RemoveAFileInUseFails) {
     EXPECT_EQ(screen.view.inner.State(kItemBar).pos, 0);
     EXPECT_TRUE(G_RemoveFile("game\\", "held.pk3", &screen.item));
 }
-
-#endif
 
 }  // namespace

@@ -52,8 +52,11 @@ inline std::string ValueOf(const std::string& key) {
         return *row->pText;
     std::string out;
     if (row->pList) {
-        for (const std::string& e : *row->pList)
-            out += (out.empty() ? "" : "|") + e;
+        for (const std::string& e : *row->pList) {
+            if (!out.empty())
+                out += '|';
+            out += e;
+        }
         return out;
     }
     for (int i = 0; i < row->pServers->GetCount(); ++i) {
@@ -61,8 +64,13 @@ inline std::string ValueOf(const std::string& key) {
         std::string address, path, user, password;
         if (!row->pServers->GetAt(i, protocol, address, path, user, password))
             return "<gap>";
-        out += (out.empty() ? "" : "|") + std::string(protocol == 0 ? "ftp:" : "http:") + address +
-               "/" + path;
+        // Appended piece by piece: GCC 12 sees a false overlap in a prefix + string&& at -O2.
+        if (!out.empty())
+            out += '|';
+        out += protocol == 0 ? "ftp:" : "http:";
+        out += address;
+        out += '/';
+        out += path;
     }
     return out;
 }

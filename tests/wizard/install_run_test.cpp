@@ -29,9 +29,7 @@ class InstallRun : public ::testing::Test {
 
     // Starts the program and presses Next (to screen 3) and Finish with the game folder.
     void Install(ProgramRun& run, const std::string& folder) {
-        run.Start();
-        ASSERT_TRUE(
-            run.WaitFor([](HeadlessView& v) { return v.GetText(IDC_NEXT_BUTTON) == "Next  ->"; }));
+        ASSERT_TRUE(run.StartOnFirstScreen());
         run.view.Click(IDC_NEXT_BUTTON);
         ASSERT_TRUE(
             run.WaitFor([](HeadlessView& v) { return v.GetText(IDC_NEXT_BUTTON) == "Finish"; }));
@@ -192,9 +190,7 @@ TEST_F(InstallRun, MissingFileWithoutDownloadFailsAtOnce) {
     sections["files_inetpaths"] = "http://127.0.0.1/q3/";
     sections["files_install"] = "missing.pk3,10";
     ProgramRun run(dir, sections);
-    run.Start();
-    ASSERT_TRUE(
-        run.WaitFor([](HeadlessView& v) { return v.GetText(IDC_NEXT_BUTTON) == "Next  ->"; }));
+    ASSERT_TRUE(run.StartOnFirstScreen());
     run.view.Click(IDC_NEXT_BUTTON);
     ASSERT_TRUE(run.WaitFor([](HeadlessView& v) { return v.GetCheck(IDC_DOWNLOAD_CHECK) == 1; }));
     run.view.Click(IDC_DOWNLOAD_CHECK);  // the player forbids fetching

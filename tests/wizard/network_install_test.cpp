@@ -31,9 +31,7 @@ class NetworkInstall : public ::testing::Test {
     void TearDown() override { G_SetInternetPorts(21, 80); }
 
     void Install(ProgramRun& run) {
-        run.Start();
-        ASSERT_TRUE(
-            run.WaitFor([](HeadlessView& v) { return v.GetText(IDC_NEXT_BUTTON) == "Next  ->"; }));
+        ASSERT_TRUE(run.StartOnFirstScreen());
         run.view.Click(IDC_NEXT_BUTTON);
         ASSERT_TRUE(
             run.WaitFor([](HeadlessView& v) { return v.GetText(IDC_NEXT_BUTTON) == "Finish"; }));

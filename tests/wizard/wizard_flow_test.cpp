@@ -94,9 +94,7 @@ class WizardFlow : public ::testing::Test {
 TEST_F(WizardFlow, ScreensButtonsAndTextsThroughAWholeRun) {
     GameFolder game(dir);
     ProgramRun run(dir, sections);
-    run.Start();
-    ASSERT_TRUE(
-        run.WaitFor([](HeadlessView& v) { return v.GetText(IDC_NEXT_BUTTON) == "Next  ->"; }));
+    ASSERT_TRUE(run.StartOnFirstScreen());
 
     EXPECT_EQ(run.view.GetTitle(), "Test Add-on Setup");
     EXPECT_TRUE(OnScreen(run.view, 1));
@@ -178,6 +176,7 @@ TEST_F(WizardFlow, ProgressScreenWhileTheWorkerRuns) {
 
 // Which boxes of screen 3 are checked and enabled, by the servers the script lists.
 struct BoxCase {
+    const char* name;
     const char* servers;
     int download, ftp, http;         // check states
     bool downloadOn, ftpOn, httpOn;  // enabled
@@ -190,9 +189,7 @@ TEST_P(CheckBoxStates, FollowTheServerList) {
     sections["files_inetpaths"] = c.servers;
     sections["scr2_file"] = "";
     ProgramRun run(dir, sections);
-    run.Start();
-    ASSERT_TRUE(
-        run.WaitFor([](HeadlessView& v) { return v.GetText(IDC_NEXT_BUTTON) == "Next  ->"; }));
+    ASSERT_TRUE(run.StartOnFirstScreen());
     run.view.Click(IDC_NEXT_BUTTON);
     ASSERT_TRUE(run.WaitFor([](HeadlessView& v) { return v.IsVisible(IDC_FOLDER_EDIT); }));
     EXPECT_EQ(run.view.GetCheck(IDC_DOWNLOAD_CHECK), c.download);
@@ -207,19 +204,18 @@ TEST_P(CheckBoxStates, FollowTheServerList) {
 
 INSTANTIATE_TEST_SUITE_P(
     Servers, CheckBoxStates,
-    ::testing::Values(BoxCase{"", 0, 0, 0, false, false, false},
-                      BoxCase{"ftp://127.0.0.1/q3/", 1, 1, 0, true, true, false},
-                      BoxCase{"http://127.0.0.1/q3/", 1, 0, 1, true, false, true},
-                      BoxCase{"ftp://127.0.0.1/a/\r\nhttp://127.0.0.1/b/", 1, 1, 1, true, true,
-                              true}));
+    ::testing::Values(
+        BoxCase{"NoServer", "", 0, 0, 0, false, false, false},
+        BoxCase{"FtpOnly", "ftp://127.0.0.1/q3/", 1, 1, 0, true, true, false},
+        BoxCase{"HttpOnly", "http://127.0.0.1/q3/", 1, 0, 1, true, false, true},
+        BoxCase{"Both", "ftp://127.0.0.1/a/\r\nhttp://127.0.0.1/b/", 1, 1, 1, true, true, true}),
+    [](const ::testing::TestParamInfo<BoxCase>& p) { return std::string(p.param.name); });
 
 TEST_F(WizardFlow, ProtocolBoxesFollowTheDownloadBox) {
     sections["files_inetpaths"] = "ftp://127.0.0.1/a/\r\nhttp://127.0.0.1/b/";
     sections["scr2_file"] = "";
     ProgramRun run(dir, sections);
-    run.Start();
-    ASSERT_TRUE(
-        run.WaitFor([](HeadlessView& v) { return v.GetText(IDC_NEXT_BUTTON) == "Next  ->"; }));
+    ASSERT_TRUE(run.StartOnFirstScreen());
     run.view.Click(IDC_NEXT_BUTTON);
     ASSERT_TRUE(run.WaitFor([](HeadlessView& v) { return v.IsVisible(IDC_FOLDER_EDIT); }));
 
@@ -246,9 +242,7 @@ TEST_F(WizardFlow, ProtocolBoxesFollowTheDownloadBox) {
 
 TEST_F(WizardFlow, RejectThenNextEndsWithCodeZero) {
     ProgramRun run(dir, sections);
-    run.Start();
-    ASSERT_TRUE(
-        run.WaitFor([](HeadlessView& v) { return v.GetText(IDC_NEXT_BUTTON) == "Next  ->"; }));
+    ASSERT_TRUE(run.StartOnFirstScreen());
     run.view.Click(IDC_NEXT_BUTTON);
     ASSERT_TRUE(run.WaitFor([](HeadlessView& v) { return v.IsVisible(IDC_REJECT_RADIO); }));
     run.view.Click(IDC_NEXT_BUTTON);  // disabled until a choice is made: dropped
@@ -312,9 +306,7 @@ TEST_F(WizardFlow, EmptyTextBoxSkipsScreenTwo) {
     GameFolder game(dir);
     sections["scr2_file"] = "";
     ProgramRun run(dir, sections);
-    run.Start();
-    ASSERT_TRUE(
-        run.WaitFor([](HeadlessView& v) { return v.GetText(IDC_NEXT_BUTTON) == "Next  ->"; }));
+    ASSERT_TRUE(run.StartOnFirstScreen());
     run.view.Click(IDC_NEXT_BUTTON);
     ASSERT_TRUE(
         run.WaitFor([](HeadlessView& v) { return v.GetText(IDC_NEXT_BUTTON) == "Finish"; }));
@@ -327,9 +319,7 @@ TEST_F(WizardFlow, EmptyTextBoxSkipsScreenTwo) {
 
 TEST_F(WizardFlow, ExitEscapeAndCloseBeforeTheInstallEndAtOnce) {
     ProgramRun run(dir, sections);
-    run.Start();
-    ASSERT_TRUE(
-        run.WaitFor([](HeadlessView& v) { return v.GetText(IDC_NEXT_BUTTON) == "Next  ->"; }));
+    ASSERT_TRUE(run.StartOnFirstScreen());
     run.view.Click(IDC_EXIT_BUTTON);
     EXPECT_EQ(run.WaitExit(), 0);
     EXPECT_TRUE(run.view.Messages().empty());

@@ -104,6 +104,11 @@ void ProgramRun::Start() {
     });
 }
 
+bool ProgramRun::StartOnFirstScreen() {
+    Start();
+    return WaitFor([](ui::HeadlessView& v) { return v.GetText(ui::IDC_NEXT_BUTTON) == "Next  ->"; });
+}
+
 std::optional<int> ProgramRun::WaitExit(int timeoutMs) {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_done.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_finished; });

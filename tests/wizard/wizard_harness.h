@@ -34,6 +34,8 @@ class ProgramRun {
 
     // Starts InitInstance on the UI thread.
     void Start();
+    // Starts the program and waits for its first screen (Next reads "Next  ->").
+    bool StartOnFirstScreen();
     // Waits for the program to end; the exit code, or nullopt when it did not end in time.
     std::optional<int> WaitExit(int timeoutMs = 20000);
     // Waits until every click so far has been handled and pred holds.

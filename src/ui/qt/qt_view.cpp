@@ -3,14 +3,118 @@
 #include <QApplication>
 #include <QMetaObject>
 #include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <map>
+#include <mutex>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
+#include "res/dialog_template.h"
+#include "ui/qt/control_widgets.h"
 #include "ui/qt/wizard_window.h"
 
 namespace ui {
 
 struct QtView::Impl {
     std::unique_ptr<qtview::WizardWindow> window = std::make_unique<qtview::WizardWindow>();
+
+    // Progress bars. A copy or a download moves its bars after every block of 4096 bytes;
+    // waiting for the UI thread each time would make a large file slow. So a position change
+    // from another thread is not waited for: the view notes the bar's new position here and the
+    // UI thread shows the latest one. A change that leaves the position as it is goes nowhere.
+    // The first change after a quiet spell is applied at once (one queued flush); changes that
+    // follow within kBarInterval are gathered and applied together when it has passed, so the
+    // bars move at most that often while a file streams in. Every other call from another
+    // thread (captions, states, reads) still waits for the UI thread, and applies the positions
+    // noted before it first: the user sees the bars and texts change in the order they were
+    // set, and each bar ends at the position last set.
+    static constexpr int kBarInterval = 10;  // milliseconds
+    struct Bar {
+        int lower = 0;
+        int upper = 0;
+        int pos = 0;  // the position the bar shows once the noted one is applied
+        bool pending = false;
+    };
+    std::mutex barMutex;
+    std::map<int, Bar> bars;
+    bool flushing = false;  // a flush is queued or the interval is running
+    QTimer barTimer;
+
+    Impl() {
+        for (const res::ControlSpec& spec : res::Controls())
+            if (spec.kind == res::Kind::Progress)
+                bars[spec.id] = {};
+        for (auto& [id, bar] : bars)
+            Refresh(id);
+        barTimer.setSingleShot(true);
+        barTimer.setInterval(kBarInterval);
+        QObject::connect(&barTimer, &QTimer::timeout, [this] {
+            if (FlushBars(true))
+                barTimer.start();
+        });
+    }
+
+    bool OnUiThread() const { return QThread::currentThread() == window->thread(); }
+    bool IsBar(int id) const { return bars.count(id) != 0; }
+
+    qtview::BlockProgress* BarWidget(int id) {
+        return static_cast<qtview::BlockProgress*>(window->Find(id)->widget);
+    }
+
+    // UI thread: the bar's record follows its widget (unless a newer position waits).
+    void Refresh(int id) {
+        qtview::BlockProgress* w = BarWidget(id);
+        std::lock_guard<std::mutex> lock(barMutex);
+        Bar& b = bars[id];
+        b.lower = w->Lower();
+        b.upper = w->Upper();
+        if (!b.pending)
+            b.pos = w->Pos();
+    }
+
+    // UI thread: shows the positions noted and not yet shown; true when there were any. At the
+    // end of the interval (endOfInterval) with nothing noted, the next change is applied at once.
+    bool FlushBars(bool endOfInterval = false) {
+        std::vector<std::pair<int, int>> updates;
+        {
+            std::lock_guard<std::mutex> lock(barMutex);
+            for (auto& [id, bar] : bars) {
+                if (bar.pending) {
+                    updates.emplace_back(id, bar.pos);
+                    bar.pending = false;
+                }
+            }
+            if (endOfInterval && updates.empty())
+                flushing = false;
+        }
+        for (const auto& [id, pos] : updates)
+            BarWidget(id)->SetPos(pos);
+        return !updates.empty();
+    }
+
+    // Another thread: a bar's new position, relative to the one it will show or absolute.
+    void NotePos(int id, bool relative, int value) {
+        std::lock_guard<std::mutex> lock(barMutex);
+        Bar& b = bars[id];
+        const int target = relative ? b.pos + value : value;
+        const int clamped = std::clamp(target, b.lower, std::max(b.lower, b.upper));
+        if (clamped == b.pos)
+            return;
+        b.pos = clamped;
+        b.pending = true;
+        if (!flushing) {
+            flushing = true;
+            QMetaObject::invokeMethod(
+                window.get(),
+                [this] {
+                    FlushBars();
+                    barTimer.start();
+                },
+                Qt::QueuedConnection);
+        }
+    }
 
     // Runs f on the UI thread and returns its result. From another thread the call is queued to
     // the UI thread and waited for; the UI thread runs it from whichever loop it is in, a message
@@ -21,12 +125,22 @@ struct QtView::Impl {
         if (QThread::currentThread() == window->thread())
             return f();
         if constexpr (std::is_void_v<R>) {
-            QMetaObject::invokeMethod(window.get(), std::forward<F>(f),
-                                      Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(
+                window.get(),
+                [this, &f] {
+                    FlushBars();
+                    f();
+                },
+                Qt::BlockingQueuedConnection);
         } else {
             R result{};
             QMetaObject::invokeMethod(
-                window.get(), [&result, &f] { result = f(); }, Qt::BlockingQueuedConnection);
+                window.get(),
+                [this, &result, &f] {
+                    FlushBars();
+                    result = f();
+                },
+                Qt::BlockingQueuedConnection);
             return result;
         }
     }
@@ -108,19 +222,45 @@ int QtView::GetLineCount(int id) {
 }
 
 void QtView::SetRange(int id, int lower, int upper) {
-    m_impl->OnControl(id, [&](auto& e) { m_impl->window->SetRange(e, lower, upper); });
+    m_impl->OnControl(id, [&](auto& e) {
+        m_impl->FlushBars();
+        m_impl->window->SetRange(e, lower, upper);
+        if (m_impl->IsBar(id))
+            m_impl->Refresh(id);
+    });
 }
 
 void QtView::SetPos(int id, int pos) {
-    m_impl->OnControl(id, [&](auto& e) { m_impl->window->SetPos(e, pos); });
+    if (m_impl->IsBar(id) && !m_impl->OnUiThread()) {
+        m_impl->NotePos(id, false, pos);
+        return;
+    }
+    m_impl->OnControl(id, [&](auto& e) {
+        m_impl->FlushBars();
+        m_impl->window->SetPos(e, pos);
+        if (m_impl->IsBar(id))
+            m_impl->Refresh(id);
+    });
 }
 
 void QtView::OffsetPos(int id, int delta) {
-    m_impl->OnControl(id, [&](auto& e) { m_impl->window->OffsetPos(e, delta); });
+    if (m_impl->IsBar(id) && !m_impl->OnUiThread()) {
+        m_impl->NotePos(id, true, delta);
+        return;
+    }
+    m_impl->OnControl(id, [&](auto& e) {
+        m_impl->FlushBars();
+        m_impl->window->OffsetPos(e, delta);
+        if (m_impl->IsBar(id))
+            m_impl->Refresh(id);
+    });
 }
 
 int QtView::GetPos(int id) {
-    return m_impl->OnControl(id, [&](auto& e) { return m_impl->window->GetPos(e); });
+    return m_impl->OnControl(id, [&](auto& e) {
+        m_impl->FlushBars();
+        return m_impl->window->GetPos(e);
+    });
 }
 
 void QtView::Redraw() {

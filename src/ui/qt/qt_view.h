@@ -16,6 +16,11 @@
 //  [x] message boxes (QMessageBox) and the file chooser (QFileDialog) with Windows' answers
 //
 // Differs from the Windows program
+//  - a progress bar's position set from another thread is not waited for: the UI thread shows
+//    the latest one, at once after a quiet spell and then at most every 10 ms while a file
+//    streams in; a position that changes nothing is dropped. Every other call from another
+//    thread waits and first applies the positions set before it, so bars and texts change in
+//    the order they were set and each bar ends where it was last set
 //  - font: the desktop's default font instead of "MS Sans Serif" 8; the layout keeps its
 //    proportions because dialog units follow the font
 //  - GetLineCount counts the text's CR LF line breaks plus one, not the wrapped lines on screen
