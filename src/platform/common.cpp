@@ -6,10 +6,13 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 
 #include "platform/host.h"
+#include "platform/host_system.h"
 #include "platform/pause_gate.h"
 
 namespace plat {
@@ -124,6 +127,56 @@ int PauseGate::Waiting() const {
     GateState& g = Gate();
     std::lock_guard<std::mutex> lock(g.mutex);
     return g.waiting;
+}
+
+// ---- Drives and start-menu folders: a test's answer, else the host's ----------------------
+
+namespace {
+
+struct Overrides {
+    std::mutex mutex;
+    std::function<DriveType(const std::string&)> drive;
+    std::map<int, std::string> folders;
+};
+Overrides& TheOverrides() {
+    static auto* o = new Overrides;
+    return *o;
+}
+
+}  // namespace
+
+DriveType GetDriveType(const std::string& root) {
+    {
+        Overrides& o = TheOverrides();
+        std::lock_guard<std::mutex> lock(o.mutex);
+        if (o.drive) return o.drive(root);
+    }
+    return system::GetDriveType(root);
+}
+
+void SetDriveTypeOverride(std::function<DriveType(const std::string& root)> probe) {
+    Overrides& o = TheOverrides();
+    std::lock_guard<std::mutex> lock(o.mutex);
+    o.drive = std::move(probe);
+}
+
+std::string GetSpecialFolderPath(int csidl) {
+    {
+        Overrides& o = TheOverrides();
+        std::lock_guard<std::mutex> lock(o.mutex);
+        auto it = o.folders.find(csidl);
+        if (it != o.folders.end()) return it->second;
+    }
+    return system::GetSpecialFolderPath(csidl);
+}
+
+void SetSpecialFolderOverride(int csidl, std::optional<std::string> path) {
+    Overrides& o = TheOverrides();
+    std::lock_guard<std::mutex> lock(o.mutex);
+    if (path)
+        o.folders[csidl] = *path;
+    else
+        o.folders.erase(csidl);
 }
 
 }  // namespace plat

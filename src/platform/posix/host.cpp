@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <map>
 #include <mutex>
 
 #include "platform/host.h"
+#include "platform/host_system.h"
 #include "platform/raw_file.h"
 
 namespace plat {
@@ -20,8 +20,6 @@ struct HostState {
     std::mutex mutex;
     std::string commandLine;
     std::string programPath;
-    std::function<DriveType(const std::string&)> driveOverride;
-    std::map<int, std::string> folderOverride;
 };
 HostState& State() {
     static auto* s = new HostState;
@@ -118,28 +116,14 @@ const std::vector<std::string>& DriveRoots() {
     return *roots;
 }
 
-DriveType GetDriveType(const std::string& root) {
-    {
-        std::lock_guard<std::mutex> lock(State().mutex);
-        if (State().driveOverride) return State().driveOverride(root);
-    }
+DriveType system::GetDriveType(const std::string& root) {
     const auto& roots = DriveRoots();
     if (root == roots[0]) return DriveType::Fixed;
     if (root == roots[1] && root != "/" && IsDirectory(root)) return DriveType::Fixed;
     return DriveType::NoRootDir;
 }
 
-void SetDriveTypeOverride(std::function<DriveType(const std::string&)> probe) {
-    std::lock_guard<std::mutex> lock(State().mutex);
-    State().driveOverride = std::move(probe);
-}
-
-std::string GetSpecialFolderPath(int csidl) {
-    {
-        std::lock_guard<std::mutex> lock(State().mutex);
-        auto it = State().folderOverride.find(csidl);
-        if (it != State().folderOverride.end()) return it->second;
-    }
+std::string system::GetSpecialFolderPath(int csidl) {
     if (csidl == CSIDL_COMMON_PROGRAMS) {
         const std::string folder = "/usr/local/share/applications";
         if (IsDirectory(folder) && ::access(folder.c_str(), W_OK) == 0) return folder;
@@ -154,14 +138,6 @@ std::string GetSpecialFolderPath(int csidl) {
         return home + "/.local/share/applications";
     }
     return {};
-}
-
-void SetSpecialFolderOverride(int csidl, std::optional<std::string> path) {
-    std::lock_guard<std::mutex> lock(State().mutex);
-    if (path)
-        State().folderOverride[csidl] = *path;
-    else
-        State().folderOverride.erase(csidl);
 }
 
 bool InitCom() { return true; }

@@ -1,11 +1,11 @@
 // The Windows host: command line, folders, drives, special folders and COM.
 #include "platform/host.h"  // before the shell headers, whose CSIDL macros it would meet
+#include "platform/host_system.h"
 #include "platform/win32/win_api.h"
 
 #include <objbase.h>
 #include <shlobj.h>
 
-#include <map>
 #include <mutex>
 #include <optional>
 
@@ -18,8 +18,6 @@ struct HostState {
     std::mutex mutex;
     std::optional<std::string> commandLine;  // set by a test
     std::string programPath;
-    std::function<DriveType(const std::string&)> driveOverride;
-    std::map<int, std::string> folderOverride;
 };
 HostState& State() {
     static auto* s = new HostState;
@@ -126,12 +124,7 @@ const std::vector<std::string>& DriveRoots() {
     return *roots;
 }
 
-DriveType GetDriveType(const std::string& root) {
-    {
-        std::lock_guard<std::mutex> lock(State().mutex);
-        if (State().driveOverride)
-            return State().driveOverride(root);
-    }
+DriveType system::GetDriveType(const std::string& root) {
     switch (::GetDriveTypeA(root.c_str())) {
         case DRIVE_NO_ROOT_DIR:
             return DriveType::NoRootDir;
@@ -150,18 +143,7 @@ DriveType GetDriveType(const std::string& root) {
     }
 }
 
-void SetDriveTypeOverride(std::function<DriveType(const std::string&)> probe) {
-    std::lock_guard<std::mutex> lock(State().mutex);
-    State().driveOverride = std::move(probe);
-}
-
-std::string GetSpecialFolderPath(int csidl) {
-    {
-        std::lock_guard<std::mutex> lock(State().mutex);
-        auto it = State().folderOverride.find(csidl);
-        if (it != State().folderOverride.end())
-            return it->second;
-    }
+std::string system::GetSpecialFolderPath(int csidl) {
     LPITEMIDLIST pidl = nullptr;
     if (FAILED(::SHGetSpecialFolderLocation(nullptr, csidl, &pidl)) || pidl == nullptr)
         return {};
@@ -169,14 +151,6 @@ std::string GetSpecialFolderPath(int csidl) {
     BOOL ok = ::SHGetPathFromIDListA(pidl, buf);
     ::CoTaskMemFree(pidl);
     return ok ? std::string(buf) : std::string();
-}
-
-void SetSpecialFolderOverride(int csidl, std::optional<std::string> path) {
-    std::lock_guard<std::mutex> lock(State().mutex);
-    if (path)
-        State().folderOverride[csidl] = *path;
-    else
-        State().folderOverride.erase(csidl);
 }
 
 bool InitCom() {
