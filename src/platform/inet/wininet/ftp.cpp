@@ -1,5 +1,4 @@
 // FTP over WinInet: one logged-in control connection per FtpConnection.
-#include <algorithm>
 #include <memory>
 
 #include "platform/inet/inet.h"
@@ -12,47 +11,6 @@ namespace {
 
 constexpr DWORD_PTR kContext = 1;
 
-// Reads a WinInet data handle block by block. A failure after some bytes hands those out first.
-class Reader {
-  public:
-    Reader(Handle handle, std::string secret)
-        : m_handle(std::move(handle)), m_secret(std::move(secret)) {}
-
-    unsigned Read(void* buffer, unsigned count) {
-        if (!m_handle)
-            throw MakeError(ERROR_INTERNET_INCORRECT_HANDLE_STATE, m_secret);
-        if (m_failed)
-            throw MakeError(m_error, m_secret);
-        count = std::min(count, 4096u);
-        char* out = static_cast<char*>(buffer);
-        unsigned done = 0;
-        while (done < count && !m_ended) {
-            DWORD got = 0;
-            if (!::InternetReadFile(m_handle.Get(), out + done, count - done, &got)) {
-                DWORD e = ::GetLastError();
-                if (done == 0)
-                    throw MakeError(e, m_secret);
-                m_failed = true;
-                m_error = e;
-                break;
-            }
-            if (got == 0)
-                m_ended = true;
-            done += got;
-        }
-        return done;
-    }
-
-    void Close() { m_handle.Reset(); }
-
-  private:
-    Handle m_handle;
-    std::string m_secret;
-    bool m_ended = false;
-    bool m_failed = false;
-    DWORD m_error = 0;
-};
-
 class WinInetFtpFile final : public RemoteFile {
   public:
     WinInetFtpFile(Handle handle, std::string secret)
@@ -62,7 +20,7 @@ class WinInetFtpFile final : public RemoteFile {
     void Close() override { m_reader.Close(); }
 
   private:
-    Reader m_reader;
+    BlockReader m_reader;
 };
 
 class WinInetFtpConnection final : public FtpConnection {

@@ -15,7 +15,7 @@ constexpr DWORD_PTR kContext = 1;
 
 class WinInetHttpFile final : public HttpFile {
   public:
-    explicit WinInetHttpFile(Handle request) : m_request(std::move(request)) {}
+    explicit WinInetHttpFile(Handle request) : m_request(std::move(request), std::string()) {}
     ~WinInetHttpFile() override { Close(); }
 
     void AddRequestHeaders(const std::string& headers) override {
@@ -80,38 +80,16 @@ class WinInetHttpFile final : public HttpFile {
     }
 
     unsigned Read(void* buffer, unsigned count) override {
-        if (!m_request || !m_sent)
+        if (!m_sent)
             throw MakeError(ERROR_INTERNET_INCORRECT_HANDLE_STATE, std::string());
-        if (m_failed)
-            throw MakeError(m_error, std::string());
-        count = std::min(count, 4096u);
-        char* out = static_cast<char*>(buffer);
-        unsigned done = 0;
-        while (done < count && !m_ended) {
-            DWORD got = 0;
-            if (!::InternetReadFile(m_request.Get(), out + done, count - done, &got)) {
-                DWORD e = ::GetLastError();
-                if (done == 0)
-                    throw MakeError(e, std::string());
-                m_failed = true;
-                m_error = e;
-                break;
-            }
-            if (got == 0)
-                m_ended = true;
-            done += got;
-        }
-        return done;
+        return m_request.Read(buffer, count);
     }
 
-    void Close() override { m_request.Reset(); }
+    void Close() override { m_request.Close(); }
 
   private:
-    Handle m_request;
+    BlockReader m_request;
     bool m_sent = false;
-    bool m_ended = false;
-    bool m_failed = false;
-    DWORD m_error = 0;
 };
 
 class WinInetHttpConnection final : public HttpConnection {

@@ -3,6 +3,7 @@
 #include "platform/inet/wininet/wininet_api.h"
 #include "platform/inet/wininet/wininet_inet.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -84,6 +85,31 @@ InternetException LastError(const std::string& secret) {
     if (number == 0)
         number = ERROR_INTERNET_INTERNAL_ERROR;
     return MakeError(number, secret);
+}
+
+unsigned BlockReader::Read(void* buffer, unsigned count) {
+    if (!m_handle)
+        throw MakeError(ERROR_INTERNET_INCORRECT_HANDLE_STATE, m_secret);
+    if (m_failed)
+        throw MakeError(m_error, m_secret);
+    count = std::min(count, 4096u);
+    char* out = static_cast<char*>(buffer);
+    unsigned done = 0;
+    while (done < count && !m_ended) {
+        DWORD got = 0;
+        if (!::InternetReadFile(m_handle.Get(), out + done, count - done, &got)) {
+            DWORD e = ::GetLastError();
+            if (done == 0)
+                throw MakeError(e, m_secret);
+            m_failed = true;
+            m_error = e;
+            break;
+        }
+        if (got == 0)
+            m_ended = true;
+        done += got;
+    }
+    return done;
 }
 
 }  // namespace wininethost

@@ -10,6 +10,7 @@
 // The internet interface has a SetCurrentDirectory of its own.
 #undef SetCurrentDirectory
 
+#include <string>
 #include <utility>
 
 namespace inet::wininethost {
@@ -40,6 +41,28 @@ class Handle {
 
   private:
     HINTERNET m_h = nullptr;
+};
+
+// Reads a WinInet data handle (an FTP file or an HTTP request) block by block: at most 4096
+// bytes a call, until the block is full or the data ends. A failure after some bytes hands
+// those out first and is thrown by the next call. The secret is struck out of error texts.
+class BlockReader {
+  public:
+    BlockReader() = default;
+    BlockReader(Handle handle, std::string secret)
+        : m_handle(std::move(handle)), m_secret(std::move(secret)) {}
+
+    unsigned Read(void* buffer, unsigned count);
+    void Close() { m_handle.Reset(); }
+    HINTERNET Get() const { return m_handle.Get(); }
+    explicit operator bool() const { return static_cast<bool>(m_handle); }
+
+  private:
+    Handle m_handle;
+    std::string m_secret;
+    bool m_ended = false;
+    bool m_failed = false;
+    DWORD m_error = 0;
 };
 
 }  // namespace inet::wininethost
