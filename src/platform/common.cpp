@@ -58,8 +58,12 @@ void Sleep(unsigned ms) {
     PauseGate::Instance().Pass();
 }
 
-void SetPacing(double factor) { g_pacing.store(factor < 0 ? 0 : factor); }
-double Pacing() { return g_pacing.load(); }
+void SetPacing(double factor) {
+    g_pacing.store(factor < 0 ? 0 : factor);
+}
+double Pacing() {
+    return g_pacing.load();
+}
 
 void SetDebugSink(std::function<void(const std::string&)> sink) {
     Diagnostics& d = Diag();
@@ -68,16 +72,22 @@ void SetDebugSink(std::function<void(const std::string&)> sink) {
     d.sink = std::move(sink);
 }
 
-bool DebugSinkActive() { return Diag().active.load(); }
+bool DebugSinkActive() {
+    return Diag().active.load();
+}
 
 void DebugWrite(const std::string& text) {
     Diagnostics& d = Diag();
-    if (!d.active.load()) return;
+    if (!d.active.load())
+        return;
     std::lock_guard<std::mutex> lock(d.mutex);
-    if (d.sink) d.sink(text);
+    if (d.sink)
+        d.sink(text);
 }
 
-void SetExitHook(std::function<void(int)> hook) { ExitHook() = std::move(hook); }
+void SetExitHook(std::function<void(int)> hook) {
+    ExitHook() = std::move(hook);
+}
 
 void ExitProcess(int code) {
     if (ExitHook()) {
@@ -117,7 +127,8 @@ bool PauseGate::IsPaused() const {
 void PauseGate::Pass() {
     GateState& g = Gate();
     std::unique_lock<std::mutex> lock(g.mutex);
-    if (!g.paused || g.owner == std::this_thread::get_id()) return;
+    if (!g.paused || g.owner == std::this_thread::get_id())
+        return;
     ++g.waiting;
     g.cv.wait(lock, [&g] { return !g.paused; });
     --g.waiting;
@@ -149,7 +160,8 @@ DriveType GetDriveType(const std::string& root) {
     {
         Overrides& o = TheOverrides();
         std::lock_guard<std::mutex> lock(o.mutex);
-        if (o.drive) return o.drive(root);
+        if (o.drive)
+            return o.drive(root);
     }
     return system::GetDriveType(root);
 }
@@ -165,7 +177,8 @@ std::string GetSpecialFolderPath(int csidl) {
         Overrides& o = TheOverrides();
         std::lock_guard<std::mutex> lock(o.mutex);
         auto it = o.folders.find(csidl);
-        if (it != o.folders.end()) return it->second;
+        if (it != o.folders.end())
+            return it->second;
     }
     return system::GetSpecialFolderPath(csidl);
 }

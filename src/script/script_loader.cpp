@@ -26,8 +26,7 @@ constexpr std::array<unsigned char, N> Shifted(const char (&text)[N]) {
     return out;
 }
 
-constinit auto g_storedCredit =
-    Shifted("Quake3 add-on installer, free software");
+constinit auto g_storedCredit = Shifted("Quake3 add-on installer, free software");
 constinit auto g_storedSecond =
     Shifted("Nobody reads this line; it rides along in every copy of the installer.");
 

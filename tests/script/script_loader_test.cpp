@@ -21,8 +21,7 @@ using testing_support::WriteFile;
 
 namespace {
 
-constexpr const char* kCredit =
-    "Quake3 add-on installer, free software";
+constexpr const char* kCredit = "Quake3 add-on installer, free software";
 constexpr const char* kSecond =
     "Nobody reads this line; it rides along in every copy of the installer.";
 

@@ -23,10 +23,12 @@ std::string MakeTempDir(const std::string& stem) {
     std::mt19937 pick(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = stem + "-";
-        for (int i = 0; i < 8; ++i) name += kLetters[pick() % (sizeof kLetters - 1)];
+        for (int i = 0; i < 8; ++i)
+            name += kLetters[pick() % (sizeof kLetters - 1)];
         fs::path dir = fs::temp_directory_path() / name;
         std::error_code ec;
-        if (fs::create_directory(dir, ec)) return fs::canonical(dir).string();
+        if (fs::create_directory(dir, ec))
+            return fs::canonical(dir).string();
     }
     throw std::runtime_error("cannot make a temporary folder");
 }
@@ -41,22 +43,26 @@ ScratchDir::~ScratchDir() {
     std::error_code ec;
     fs::current_path(m_previous, ec);
     // Folders made read-only by a test must not keep their contents alive.
-    for (auto it = fs::recursive_directory_iterator(m_path, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+    for (auto it = fs::recursive_directory_iterator(m_path, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
         fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(m_path, ec);
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
     fs::path p(path);
-    if (p.has_parent_path()) fs::create_directories(p.parent_path());
+    if (p.has_parent_path())
+        fs::create_directories(p.parent_path());
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path);
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
 }
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
@@ -126,7 +132,9 @@ DebugCapture::DebugCapture() {
     });
 }
 
-DebugCapture::~DebugCapture() { plat::SetDebugSink(nullptr); }
+DebugCapture::~DebugCapture() {
+    plat::SetDebugSink(nullptr);
+}
 
 std::vector<std::string> DebugCapture::Lines() {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -135,11 +143,16 @@ std::vector<std::string> DebugCapture::Lines() {
 
 std::string DebugCapture::All() {
     std::string all;
-    for (const std::string& l : Lines()) all += l + "\n";
+    for (const std::string& l : Lines())
+        all += l + "\n";
     return all;
 }
 
-NoPauses::NoPauses() : m_previous(plat::Pacing()) { plat::SetPacing(0); }
-NoPauses::~NoPauses() { plat::SetPacing(m_previous); }
+NoPauses::NoPauses() : m_previous(plat::Pacing()) {
+    plat::SetPacing(0);
+}
+NoPauses::~NoPauses() {
+    plat::SetPacing(m_previous);
+}
 
 }  // namespace testing_support

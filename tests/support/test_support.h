@@ -11,7 +11,7 @@ namespace testing_support {
 // A fresh folder below the system's temporary folder, made the current directory for the
 // test's lifetime; removed with everything in it afterwards.
 class ScratchDir {
-public:
+  public:
     ScratchDir();
     ~ScratchDir();
     ScratchDir(const ScratchDir&) = delete;
@@ -20,7 +20,7 @@ public:
     // Path() + "/" + relative
     std::string operator/(const std::string& relative) const { return m_path + "/" + relative; }
 
-private:
+  private:
     std::string m_path;
     std::string m_previous;
 };
@@ -42,24 +42,24 @@ std::string RunForOutput(const std::string& program, const std::string& commandL
 
 // Collects every diagnostic line while alive; silences the output again afterwards.
 class DebugCapture {
-public:
+  public:
     DebugCapture();
     ~DebugCapture();
     std::vector<std::string> Lines();
     std::string All();
 
-private:
+  private:
     std::mutex m_mutex;
     std::vector<std::string> m_lines;
 };
 
 // Sets the pacing to 0 for a test and back to what it was afterwards.
 class NoPauses {
-public:
+  public:
     NoPauses();
     ~NoPauses();
 
-private:
+  private:
     double m_previous;
 };
 

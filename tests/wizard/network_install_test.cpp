@@ -111,4 +111,3 @@ TEST_F(NetworkInstall, FileNoServerHasFailsTheRun) {
 }
 
 }  // namespace
-

@@ -204,11 +204,11 @@ TEST_P(CheckBoxStates, FollowTheServerList) {
 
 INSTANTIATE_TEST_SUITE_P(
     Servers, CheckBoxStates,
-    ::testing::Values(
-        BoxCase{"NoServer", "", 0, 0, 0, false, false, false},
-        BoxCase{"FtpOnly", "ftp://127.0.0.1/q3/", 1, 1, 0, true, true, false},
-        BoxCase{"HttpOnly", "http://127.0.0.1/q3/", 1, 0, 1, true, false, true},
-        BoxCase{"Both", "ftp://127.0.0.1/a/\r\nhttp://127.0.0.1/b/", 1, 1, 1, true, true, true}),
+    ::testing::Values(BoxCase{"NoServer", "", 0, 0, 0, false, false, false},
+                      BoxCase{"FtpOnly", "ftp://127.0.0.1/q3/", 1, 1, 0, true, true, false},
+                      BoxCase{"HttpOnly", "http://127.0.0.1/q3/", 1, 0, 1, true, false, true},
+                      BoxCase{"Both", "ftp://127.0.0.1/a/\r\nhttp://127.0.0.1/b/", 1, 1, 1, true,
+                              true, true}),
     [](const ::testing::TestParamInfo<BoxCase>& p) { return std::string(p.param.name); });
 
 TEST_F(WizardFlow, ProtocolBoxesFollowTheDownloadBox) {

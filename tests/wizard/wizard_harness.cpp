@@ -106,7 +106,8 @@ void ProgramRun::Start() {
 
 bool ProgramRun::StartOnFirstScreen() {
     Start();
-    return WaitFor([](ui::HeadlessView& v) { return v.GetText(ui::IDC_NEXT_BUTTON) == "Next  ->"; });
+    return WaitFor(
+        [](ui::HeadlessView& v) { return v.GetText(ui::IDC_NEXT_BUTTON) == "Next  ->"; });
 }
 
 std::optional<int> ProgramRun::WaitExit(int timeoutMs) {

@@ -52,7 +52,8 @@ std::string GetProgramPath() {
 void SetCommandLine(int argc, const char* const* argv) {
     std::string line;
     for (int i = 0; i < argc; ++i) {
-        if (i > 0) line += ' ';
+        if (i > 0)
+            line += ' ';
         line += argv[i] ? argv[i] : "";
     }
     std::lock_guard<std::mutex> lock(State().mutex);
@@ -65,7 +66,8 @@ std::string NativePath(const std::string& path) {
     out.reserve(path.size());
     for (char c : path) {
         char s = c == '\\' ? '/' : c;
-        if (s == '/' && !out.empty() && out.back() == '/') continue;
+        if (s == '/' && !out.empty() && out.back() == '/')
+            continue;
         out.push_back(s);
     }
     return out;
@@ -73,21 +75,27 @@ std::string NativePath(const std::string& path) {
 
 bool CreateDirectory(const std::string& path) {
     std::string p = NativePath(path);
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
-    if (p.empty()) return false;
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    if (p.empty())
+        return false;
     return ::mkdir(p.c_str(), 0777) == 0;
 }
 
 bool DeleteFile(const std::string& path) {
     std::string p = NativePath(path);
     struct stat st {};
-    if (p.empty() || ::lstat(p.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    if (p.empty() || ::lstat(p.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        return false;
     // A file that the program or another process holds open is in use, as on Windows.
-    if (IsFileHeld(p)) return false;
+    if (IsFileHeld(p))
+        return false;
     return ::unlink(p.c_str()) == 0;
 }
 
-bool IsDbcsLeadByte(unsigned char) { return false; }
+bool IsDbcsLeadByte(unsigned char) {
+    return false;
+}
 
 bool FileExists(const std::string& path) {
     struct stat st {};
@@ -96,12 +104,14 @@ bool FileExists(const std::string& path) {
 
 std::string CurrentDirectory() {
     char buf[PATH_MAX];
-    if (::getcwd(buf, sizeof buf) == nullptr) return ".";
+    if (::getcwd(buf, sizeof buf) == nullptr)
+        return ".";
     return buf;
 }
 
 bool SameDirectory(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     if (::stat(NativePath(a).c_str(), &sa) != 0 || ::stat(NativePath(b).c_str(), &sb) != 0)
         return false;
     return S_ISDIR(sa.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
@@ -110,36 +120,46 @@ bool SameDirectory(const std::string& a, const std::string& b) {
 const std::vector<std::string>& DriveRoots() {
     static const std::vector<std::string>* roots = [] {
         std::string home = HomeFolder();
-        if (home.empty() || home.back() != '/') home += '/';
-        return new std::vector<std::string>{"/", home, "E:\\", "F:\\", "G:\\", "H:\\", "I:\\", "J:\\"};
+        if (home.empty() || home.back() != '/')
+            home += '/';
+        return new std::vector<std::string>{"/",    home,   "E:\\", "F:\\",
+                                            "G:\\", "H:\\", "I:\\", "J:\\"};
     }();
     return *roots;
 }
 
 DriveType system::GetDriveType(const std::string& root) {
     const auto& roots = DriveRoots();
-    if (root == roots[0]) return DriveType::Fixed;
-    if (root == roots[1] && root != "/" && IsDirectory(root)) return DriveType::Fixed;
+    if (root == roots[0])
+        return DriveType::Fixed;
+    if (root == roots[1] && root != "/" && IsDirectory(root))
+        return DriveType::Fixed;
     return DriveType::NoRootDir;
 }
 
 std::string system::GetSpecialFolderPath(int csidl) {
     if (csidl == CSIDL_COMMON_PROGRAMS) {
         const std::string folder = "/usr/local/share/applications";
-        if (IsDirectory(folder) && ::access(folder.c_str(), W_OK) == 0) return folder;
-        if (!IsDirectory(folder) && ::access("/usr/local/share", W_OK) == 0) return folder;
+        if (IsDirectory(folder) && ::access(folder.c_str(), W_OK) == 0)
+            return folder;
+        if (!IsDirectory(folder) && ::access("/usr/local/share", W_OK) == 0)
+            return folder;
         return {};
     }
     if (csidl == CSIDL_PROGRAMS) {
         const char* xdg = std::getenv("XDG_DATA_HOME");
-        if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/applications";
+        if (xdg != nullptr && xdg[0] == '/')
+            return std::string(xdg) + "/applications";
         std::string home = HomeFolder();
-        if (home.empty()) return {};
+        if (home.empty())
+            return {};
         return home + "/.local/share/applications";
     }
     return {};
 }
 
-bool InitCom() { return true; }
+bool InitCom() {
+    return true;
+}
 
 }  // namespace plat
