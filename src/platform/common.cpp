@@ -9,6 +9,8 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "platform/host.h"
@@ -138,6 +140,55 @@ int PauseGate::Waiting() const {
     GateState& g = Gate();
     std::lock_guard<std::mutex> lock(g.mutex);
     return g.waiting;
+}
+
+// ---- Command line: the one recorded, else the system's ---------------------------------------
+
+namespace {
+
+struct RecordedCommandLine {
+    std::mutex mutex;
+    std::optional<std::string> line;
+    std::string programPath;
+};
+RecordedCommandLine& Recorded() {
+    static auto* r = new RecordedCommandLine;
+    return *r;
+}
+
+}  // namespace
+
+void SetCommandLine(int argc, const char* const* argv) {
+    std::string line;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0)
+            line += ' ';
+        line += argv[i] ? argv[i] : "";
+    }
+    RecordedCommandLine& r = Recorded();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.line = line;
+    r.programPath = argc > 0 && argv[0] ? argv[0] : "";
+}
+
+std::string GetCommandLine() {
+    {
+        RecordedCommandLine& r = Recorded();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        if (r.line)
+            return *r.line;
+    }
+    return system::GetCommandLine();
+}
+
+std::string GetProgramPath() {
+    {
+        RecordedCommandLine& r = Recorded();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        if (r.line)
+            return r.programPath;
+    }
+    return system::GetProgramPath();
 }
 
 // ---- Drives and start-menu folders: a test's answer, else the host's ----------------------

@@ -1,5 +1,5 @@
-// What each host answers when no test has put its own answer in place: the common part of the
-// host layer (common.cpp) keeps the tests' overrides and asks these otherwise.
+// What each host answers when neither the entry point nor a test has put its own answer in
+// place: the common part of the host layer (common.cpp) keeps those and asks these otherwise.
 #pragma once
 
 #include <string>
@@ -7,6 +7,10 @@
 #include "platform/host.h"
 
 namespace plat::system {
+
+// The process's own command line and program path; empty where the system keeps none.
+std::string GetCommandLine();
+std::string GetProgramPath();
 
 DriveType GetDriveType(const std::string& root);
 std::string GetSpecialFolderPath(int csidl);

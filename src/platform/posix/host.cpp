@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <mutex>
 
 #include "platform/host.h"
 #include "platform/host_system.h"
@@ -15,16 +14,6 @@
 
 namespace plat {
 namespace {
-
-struct HostState {
-    std::mutex mutex;
-    std::string commandLine;
-    std::string programPath;
-};
-HostState& State() {
-    static auto* s = new HostState;
-    return *s;
-}
 
 std::string HomeFolder() {
     if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr)
@@ -39,26 +28,13 @@ bool IsDirectory(const std::string& path) {
 
 }  // namespace
 
-std::string GetCommandLine() {
-    std::lock_guard<std::mutex> lock(State().mutex);
-    return State().commandLine;
+// The POSIX system keeps no command line: only the one the entry point recorded counts.
+std::string system::GetCommandLine() {
+    return {};
 }
 
-std::string GetProgramPath() {
-    std::lock_guard<std::mutex> lock(State().mutex);
-    return State().programPath;
-}
-
-void SetCommandLine(int argc, const char* const* argv) {
-    std::string line;
-    for (int i = 0; i < argc; ++i) {
-        if (i > 0)
-            line += ' ';
-        line += argv[i] ? argv[i] : "";
-    }
-    std::lock_guard<std::mutex> lock(State().mutex);
-    State().commandLine = line;
-    State().programPath = argc > 0 && argv[0] ? argv[0] : "";
+std::string system::GetProgramPath() {
+    return {};
 }
 
 std::string NativePath(const std::string& path) {

@@ -6,23 +6,10 @@
 #include <objbase.h>
 #include <shlobj.h>
 
-#include <mutex>
-#include <optional>
-
 #include "platform/win32/win32_host.h"
 
 namespace plat {
 namespace {
-
-struct HostState {
-    std::mutex mutex;
-    std::optional<std::string> commandLine;  // set by a test
-    std::string programPath;
-};
-HostState& State() {
-    static auto* s = new HostState;
-    return *s;
-}
 
 // The first token of a Windows command line: the quoted program path with its quotes, or the
 // text up to the first space or tab.
@@ -37,35 +24,13 @@ std::string FirstToken(const std::string& line) {
 
 }  // namespace
 
-std::string GetCommandLine() {
-    {
-        std::lock_guard<std::mutex> lock(State().mutex);
-        if (State().commandLine)
-            return *State().commandLine;
-    }
+std::string system::GetCommandLine() {
     const char* line = ::GetCommandLineA();
     return line != nullptr ? line : "";
 }
 
-std::string GetProgramPath() {
-    {
-        std::lock_guard<std::mutex> lock(State().mutex);
-        if (State().commandLine)
-            return State().programPath;
-    }
-    return FirstToken(GetCommandLine());
-}
-
-void SetCommandLine(int argc, const char* const* argv) {
-    std::string line;
-    for (int i = 0; i < argc; ++i) {
-        if (i > 0)
-            line += ' ';
-        line += argv[i] ? argv[i] : "";
-    }
-    std::lock_guard<std::mutex> lock(State().mutex);
-    State().commandLine = line;
-    State().programPath = argc > 0 && argv[0] ? argv[0] : "";
+std::string system::GetProgramPath() {
+    return FirstToken(system::GetCommandLine());
 }
 
 std::string NativePath(const std::string& path) {
