@@ -24,30 +24,30 @@ enum class Kind {
 
 // Window style bits with their Windows values.
 namespace style {
-constexpr uint32_t TabStop = 0x00010000;     // WS_TABSTOP
-constexpr uint32_t Group = 0x00020000;       // WS_GROUP
-constexpr uint32_t VScroll = 0x00200000;     // WS_VSCROLL
-constexpr uint32_t Border = 0x00800000;      // WS_BORDER
-constexpr uint32_t EsMultiline = 0x0004;     // ES_MULTILINE
-constexpr uint32_t EsAutoVScroll = 0x0040;   // ES_AUTOVSCROLL
-constexpr uint32_t EsAutoHScroll = 0x0080;   // ES_AUTOHSCROLL
-constexpr uint32_t EsReadOnly = 0x0800;      // ES_READONLY
-constexpr uint32_t BsCenter = 0x0300;        // BS_CENTER
-constexpr uint32_t BsVCenter = 0x0C00;       // BS_VCENTER
-constexpr uint32_t BsTop = 0x0400;           // BS_TOP
-constexpr uint32_t BsMultiline = 0x2000;     // BS_MULTILINE
-constexpr uint32_t SsCenterImage = 0x0200;   // SS_CENTERIMAGE
-constexpr uint32_t SsSunken = 0x1000;        // SS_SUNKEN
+constexpr uint32_t TabStop = 0x00010000;    // WS_TABSTOP
+constexpr uint32_t Group = 0x00020000;      // WS_GROUP
+constexpr uint32_t VScroll = 0x00200000;    // WS_VSCROLL
+constexpr uint32_t Border = 0x00800000;     // WS_BORDER
+constexpr uint32_t EsMultiline = 0x0004;    // ES_MULTILINE
+constexpr uint32_t EsAutoVScroll = 0x0040;  // ES_AUTOVSCROLL
+constexpr uint32_t EsAutoHScroll = 0x0080;  // ES_AUTOHSCROLL
+constexpr uint32_t EsReadOnly = 0x0800;     // ES_READONLY
+constexpr uint32_t BsCenter = 0x0300;       // BS_CENTER
+constexpr uint32_t BsVCenter = 0x0C00;      // BS_VCENTER
+constexpr uint32_t BsTop = 0x0400;          // BS_TOP
+constexpr uint32_t BsMultiline = 0x2000;    // BS_MULTILINE
+constexpr uint32_t SsCenterImage = 0x0200;  // SS_CENTERIMAGE
+constexpr uint32_t SsSunken = 0x1000;       // SS_SUNKEN
 }  // namespace style
 
-struct ControlSpec {
-    int id;           // -1 for the icon, which has no id of its own
+struct ControlDef {
+    int id;  // -1 for the icon, which has no id of its own
     Kind kind;
-    uint32_t style;   // extra style bits beyond the kind's own
-    int x, y, cx, cy; // dialog units
+    uint32_t style;    // extra style bits beyond the kind's own
+    int x, y, cx, cy;  // dialog units
     bool visible;
     bool enabled;
-    int image;        // bitmap or icon resource number, 0 for none
+    int image;  // bitmap or icon resource number, 0 for none
     const char* member;
 };
 
@@ -60,7 +60,7 @@ constexpr int kIcon = 128;
 constexpr const char* kFontName = "MS Sans Serif";
 constexpr int kFontPoints = 8;
 
-std::span<const ControlSpec> Controls();
-const ControlSpec* FindControl(int id);
+std::span<const ControlDef> Controls();
+const ControlDef* FindControl(int id);
 
 }  // namespace res

@@ -149,7 +149,7 @@ uint32_t KindStyle(Kind kind) {
     return 0;
 }
 
-uint32_t WindowStyle(const ControlSpec& c) {
+uint32_t WindowStyle(const ControlDef& c) {
     uint32_t s = 0x40000000u | KindStyle(c.kind) | c.style;  // WS_CHILD
     if (c.visible)
         s |= 0x10000000u;  // WS_VISIBLE
@@ -176,7 +176,7 @@ std::string ResourceScript(const std::string& resDir) {
     rc += "CAPTION \"\"\n";
     rc += "FONT " + std::to_string(kFontPoints) + ", " + Quoted(kFontName) + "\n";
     rc += "BEGIN\n";
-    for (const ControlSpec& c : Controls()) {
+    for (const ControlDef& c : Controls()) {
         // A picture's or icon's text is its resource number; every other control starts with
         // no text (the wizard sets them all at run time).
         const std::string text = c.image != 0 ? std::to_string(c.image) : "\"\"";

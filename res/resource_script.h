@@ -19,7 +19,7 @@ const char* ControlClass(Kind kind);
 uint32_t KindStyle(Kind kind);
 // Every style bit of a control's window as the dialog manager creates it: WS_CHILD, WS_VISIBLE
 // when it starts visible, WS_DISABLED when it starts disabled, the kind's and the row's bits.
-uint32_t WindowStyle(const ControlSpec& c);
+uint32_t WindowStyle(const ControlDef& c);
 
 // Style bits of the dialog window itself, and its extended style (WS_EX_APPWINDOW).
 constexpr uint32_t kDialogStyle = 0x80000000u     // WS_POPUP

@@ -37,8 +37,8 @@ def main():
 
     root = os.path.abspath(args.root)
     authorizer = DummyAuthorizer()
-    for spec in args.user:
-        name, _, password = spec.partition(":")
+    for entry in args.user:
+        name, _, password = entry.partition(":")
         authorizer.add_user(name, password, root, perm="elr")
     if not args.no_anonymous:
         authorizer.add_anonymous(root, perm="elr")

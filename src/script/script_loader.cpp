@@ -108,7 +108,7 @@ void ReadLine(std::string& line, Targets& current) {
 
 // ---- Paths that leave their folder ------------------------------------------------------------
 
-bool IsDriveSpec(const std::string& path) {
+bool StartsWithDrive(const std::string& path) {
     if (path.size() < 2 || path[1] != ':')
         return false;
     char c = path[0];
@@ -247,7 +247,7 @@ bool G_CheckSections() {
 bool G_IsEscapingPath(const std::string& path) {
     if (path.empty())
         return false;
-    if (G_IsSeparator(path[0]) || IsDriveSpec(path))
+    if (G_IsSeparator(path[0]) || StartsWithDrive(path))
         return true;
     size_t start = 0;
     for (;;) {

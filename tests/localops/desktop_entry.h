@@ -1,6 +1,6 @@
 // Reading a desktop entry back as a launcher does, for the shortcut tests: the [Desktop Entry]
 // keys with the string escapes undone, and the Exec line split into the program and its
-// arguments by the quoting rules of the Desktop Entry Specification.
+// arguments by the quoting rules of the freedesktop Desktop Entry rules.
 #pragma once
 
 #include <map>

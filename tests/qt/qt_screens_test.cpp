@@ -107,10 +107,10 @@ TEST(QtScreens, EachScreenIsGrabbedAndSavedWithItsControlsAndArtwork) {
     qt_test::RunWith(view, events, [&] {
         for (const Screen& screen : Screens()) {
             SCOPED_TRACE(screen.file);
-            for (const res::ControlSpec& spec : res::Controls()) {
-                bool shown = std::count(screen.shown.begin(), screen.shown.end(), spec.id) > 0 ||
-                             std::count(kEveryScreen.begin(), kEveryScreen.end(), spec.id) > 0;
-                view.SetVisible(spec.id, shown);
+            for (const res::ControlDef& def : res::Controls()) {
+                bool shown = std::count(screen.shown.begin(), screen.shown.end(), def.id) > 0 ||
+                             std::count(kEveryScreen.begin(), kEveryScreen.end(), def.id) > 0;
+                view.SetVisible(def.id, shown);
             }
             screen.fill(view);
             view.Redraw();

@@ -108,12 +108,12 @@ TEST_F(QtViewTest, BaseUnitsComeFromTheDialogFont) {
 
 TEST_F(QtViewTest, EveryControlStandsAtItsConvertedTemplateRectangle) {
     const BaseUnits u = view.Units();
-    for (const res::ControlSpec& spec : res::Controls()) {
-        SCOPED_TRACE(spec.member != nullptr ? spec.member : "icon");
-        ASSERT_NE(W(spec.id), nullptr);
-        EXPECT_EQ(W(spec.id)->geometry(),
-                  ToQRect(ui::qtview::ToPixels(spec.x, spec.y, spec.cx, spec.cy, u)));
-        EXPECT_EQ(W(spec.id)->parentWidget(), view.Window());
+    for (const res::ControlDef& def : res::Controls()) {
+        SCOPED_TRACE(def.member != nullptr ? def.member : "icon");
+        ASSERT_NE(W(def.id), nullptr);
+        EXPECT_EQ(W(def.id)->geometry(),
+                  ToQRect(ui::qtview::ToPixels(def.x, def.y, def.cx, def.cy, u)));
+        EXPECT_EQ(W(def.id)->parentWidget(), view.Window());
     }
     const QSize size(ui::qtview::ToPixelsX(res::kDialogWidth, u),
                      ui::qtview::ToPixelsY(res::kDialogHeight, u));
@@ -124,14 +124,14 @@ TEST_F(QtViewTest, EveryControlStandsAtItsConvertedTemplateRectangle) {
 }
 
 TEST_F(QtViewTest, ControlsStartInTheTemplateStates) {
-    for (const res::ControlSpec& spec : res::Controls()) {
-        SCOPED_TRACE(spec.member != nullptr ? spec.member : "icon");
-        EXPECT_EQ(view.IsVisible(spec.id), spec.visible);
-        EXPECT_EQ(view.IsEnabled(spec.id), spec.enabled);
-        EXPECT_EQ(view.GetText(spec.id), "");
-        EXPECT_EQ(view.GetCheck(spec.id), 0);
-        const bool tabStop = (spec.style & res::style::TabStop) != 0;
-        EXPECT_EQ(W(spec.id)->focusPolicy(), tabStop ? Qt::StrongFocus : Qt::NoFocus);
+    for (const res::ControlDef& def : res::Controls()) {
+        SCOPED_TRACE(def.member != nullptr ? def.member : "icon");
+        EXPECT_EQ(view.IsVisible(def.id), def.visible);
+        EXPECT_EQ(view.IsEnabled(def.id), def.enabled);
+        EXPECT_EQ(view.GetText(def.id), "");
+        EXPECT_EQ(view.GetCheck(def.id), 0);
+        const bool tabStop = (def.style & res::style::TabStop) != 0;
+        EXPECT_EQ(W(def.id)->focusPolicy(), tabStop ? Qt::StrongFocus : Qt::NoFocus);
     }
     EXPECT_EQ(view.GetTitle(), "");
     EXPECT_FALSE(view.Window()->isVisible());
@@ -140,9 +140,9 @@ TEST_F(QtViewTest, ControlsStartInTheTemplateStates) {
 
 TEST_F(QtViewTest, TabOrderFollowsTheTemplateRows) {
     std::vector<QWidget*> stops;
-    for (const res::ControlSpec& spec : res::Controls())
-        if ((spec.style & res::style::TabStop) != 0)
-            stops.push_back(W(spec.id));
+    for (const res::ControlDef& def : res::Controls())
+        if ((def.style & res::style::TabStop) != 0)
+            stops.push_back(W(def.id));
     ASSERT_GE(stops.size(), 2u);
     // The next tab stop along the focus chain, past widgets that take no tab focus.
     auto nextStop = [&](QWidget* w) -> QWidget* {
@@ -225,21 +225,21 @@ TEST_F(QtViewTest, InitComesBeforeTheWindowShowsThenItIsCentredWithNextFocused) 
 
 TEST_F(QtViewTest, ControlsNeverMoveWhenTheyAreShownHiddenOrGivenText) {
     std::map<int, QRect> before;
-    for (const res::ControlSpec& spec : res::Controls())
-        before[spec.id] = W(spec.id)->geometry();
+    for (const res::ControlDef& def : res::Controls())
+        before[def.id] = W(def.id)->geometry();
     RunWith(view, events, [&] {
-        for (const res::ControlSpec& spec : res::Controls()) {
-            view.SetVisible(spec.id, !spec.visible);
-            view.SetText(spec.id, std::string(400, 'W') + "\r\nmore text");
-            view.SetEnabled(spec.id, false);
+        for (const res::ControlDef& def : res::Controls()) {
+            view.SetVisible(def.id, !def.visible);
+            view.SetText(def.id, std::string(400, 'W') + "\r\nmore text");
+            view.SetEnabled(def.id, false);
         }
         view.Redraw();
-        for (const res::ControlSpec& spec : res::Controls())
-            view.SetVisible(spec.id, true);
+        for (const res::ControlDef& def : res::Controls())
+            view.SetVisible(def.id, true);
         view.Redraw();
     });
-    for (const res::ControlSpec& spec : res::Controls())
-        EXPECT_EQ(W(spec.id)->geometry(), before[spec.id]) << spec.id;
+    for (const res::ControlDef& def : res::Controls())
+        EXPECT_EQ(W(def.id)->geometry(), before[def.id]) << def.id;
 }
 
 TEST_F(QtViewTest, RadioButtonsCheckThemselvesAndNeverClearEachOther) {

@@ -18,13 +18,13 @@
 
 namespace {
 
-using res::ControlSpec;
+using res::ControlDef;
 using res::Kind;
 
 TEST(ResourceScript, NamesEveryControlOnceInTemplateOrder) {
     const std::string rc = res::ResourceScript("/res");
     size_t at = 0;
-    for (const ControlSpec& c : res::Controls()) {
+    for (const ControlDef& c : res::Controls()) {
         const std::string id = ", " + std::to_string(c.id) + ", \"";
         const size_t found = rc.find(id, at);
         ASSERT_NE(found, std::string::npos) << c.id;
@@ -206,7 +206,7 @@ TEST(ResourceScript, CompiledDialogIsTheTable) {
     const auto table = res::Controls();
     ASSERT_EQ(d.items.size(), table.size());
     for (size_t i = 0; i < table.size(); ++i) {
-        const ControlSpec& c = table[i];
+        const ControlDef& c = table[i];
         const Item& it = d.items[i];
         SCOPED_TRACE("control " + std::to_string(c.id));
         EXPECT_EQ(it.id, c.id);

@@ -8,10 +8,10 @@
 namespace ui {
 
 HeadlessView::HeadlessView() {
-    for (const res::ControlSpec& spec : res::Controls()) {
-        ControlState& s = m_controls[spec.id];
-        s.visible = spec.visible;
-        s.enabled = spec.enabled;
+    for (const res::ControlDef& def : res::Controls()) {
+        ControlState& s = m_controls[def.id];
+        s.visible = def.visible;
+        s.enabled = def.enabled;
     }
 }
 
@@ -42,10 +42,10 @@ void HeadlessView::RunModal(DialogEvents& events) {
                 ControlState& s = At(e.id);
                 if (!s.visible || !s.enabled)
                     continue;
-                const res::ControlSpec* spec = res::FindControl(e.id);
-                if (spec != nullptr && spec->kind == res::Kind::CheckBox)
+                const res::ControlDef* def = res::FindControl(e.id);
+                if (def != nullptr && def->kind == res::Kind::CheckBox)
                     s.check = s.check ? 0 : 1;
-                if (spec != nullptr && spec->kind == res::Kind::RadioButton)
+                if (def != nullptr && def->kind == res::Kind::RadioButton)
                     s.check = 1;
                 Changed();
             }

@@ -43,9 +43,9 @@ struct QtView::Impl {
     QTimer barTimer;
 
     Impl() {
-        for (const res::ControlSpec& spec : res::Controls())
-            if (spec.kind == res::Kind::Progress)
-                bars[spec.id] = {};
+        for (const res::ControlDef& def : res::Controls())
+            if (def.kind == res::Kind::Progress)
+                bars[def.id] = {};
         for (auto& [id, bar] : bars)
             Refresh(id);
         barTimer.setSingleShot(true);

@@ -61,8 +61,8 @@ bool IsButtonKind(Kind k) {
            k == Kind::CheckBox;
 }
 
-bool IsMultiline(const res::ControlSpec& spec) {
-    return (spec.style & res::style::EsMultiline) != 0;
+bool IsMultiline(const res::ControlDef& def) {
+    return (def.style & res::style::EsMultiline) != 0;
 }
 
 // The file chooser: any file name, but only inside a folder that exists.
@@ -110,40 +110,40 @@ WizardWindow::WizardWindow() : QDialog(nullptr) {
     setWindowIcon(MakeWindowIcon(m_icons));
 
     QWidget* previousStop = nullptr;
-    for (const res::ControlSpec& spec : res::Controls()) {
-        QWidget* w = Create(spec);
-        PixelRect r = ToPixels(spec.x, spec.y, spec.cx, spec.cy, m_units);
+    for (const res::ControlDef& def : res::Controls()) {
+        QWidget* w = Create(def);
+        PixelRect r = ToPixels(def.x, def.y, def.cx, def.cy, m_units);
         w->setGeometry(r.x, r.y, r.width, r.height);
-        w->setObjectName(QString::fromLatin1(spec.member != nullptr ? spec.member : "icon"));
-        const bool tabStop = (spec.style & res::style::TabStop) != 0;
+        w->setObjectName(QString::fromLatin1(def.member != nullptr ? def.member : "icon"));
+        const bool tabStop = (def.style & res::style::TabStop) != 0;
         w->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::NoFocus);
         if (tabStop) {
             if (previousStop != nullptr)
                 QWidget::setTabOrder(previousStop, w);
             previousStop = w;
         }
-        if (!spec.visible)
+        if (!def.visible)
             w->hide();
-        if (!spec.enabled)
+        if (!def.enabled)
             w->setEnabled(false);
         w->installEventFilter(this);
-        m_entries[spec.id] = Entry{&spec, w, {}};
+        m_entries[def.id] = Entry{&def, w, {}};
     }
     // Group boxes only frame the controls inside them: below everything, and transparent to the
     // mouse.
     for (auto& [id, e] : m_entries)
-        if (e.spec->kind == Kind::GroupBox)
+        if (e.def->kind == Kind::GroupBox)
             e.widget->lower();
 }
 
-QWidget* WizardWindow::Create(const res::ControlSpec& spec) {
-    const int id = spec.id;
-    switch (spec.kind) {
+QWidget* WizardWindow::Create(const res::ControlDef& def) {
+    const int id = def.id;
+    switch (def.kind) {
         case Kind::PushButton:
         case Kind::DefPushButton: {
             auto* b = new QPushButton(this);
             b->setAutoDefault(true);
-            b->setDefault(spec.kind == Kind::DefPushButton);
+            b->setDefault(def.kind == Kind::DefPushButton);
             connect(b, &QPushButton::clicked, this, [this, id] { Command(id); });
             return b;
         }
@@ -153,7 +153,7 @@ QWidget* WizardWindow::Create(const res::ControlSpec& spec) {
             return b;
         }
         case Kind::CheckBox: {
-            auto* b = new AutoCheck(this, (spec.style & res::style::BsMultiline) != 0);
+            auto* b = new AutoCheck(this, (def.style & res::style::BsMultiline) != 0);
             connect(b, &QAbstractButton::clicked, this, [this, id] { Command(id); });
             return b;
         }
@@ -170,21 +170,21 @@ QWidget* WizardWindow::Create(const res::ControlSpec& spec) {
             return l;
         }
         case Kind::Picture:
-            return new PictureWidget(this, LoadBitmap(spec.image),
-                                     (spec.style & res::style::Border) != 0,
-                                     (spec.style & res::style::SsSunken) != 0);
+            return new PictureWidget(this, LoadBitmap(def.image),
+                                     (def.style & res::style::Border) != 0,
+                                     (def.style & res::style::SsSunken) != 0);
         case Kind::Icon:
             // A static icon shows the icon at the system's large size, 32 pixels.
             return new PictureWidget(this, BestIconImage(m_icons, 32), false, false);
         case Kind::Edit:
-            if (IsMultiline(spec)) {
+            if (IsMultiline(def)) {
                 auto* e = new QPlainTextEdit(this);
-                e->setReadOnly((spec.style & res::style::EsReadOnly) != 0);
+                e->setReadOnly((def.style & res::style::EsReadOnly) != 0);
                 e->setTextInteractionFlags(Qt::TextSelectableByMouse |
                                            Qt::TextSelectableByKeyboard);
                 e->setLineWrapMode(QPlainTextEdit::WidgetWidth);
                 e->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-                e->setVerticalScrollBarPolicy((spec.style & res::style::VScroll) != 0
+                e->setVerticalScrollBarPolicy((def.style & res::style::VScroll) != 0
                                                   ? Qt::ScrollBarAlwaysOn
                                                   : Qt::ScrollBarAlwaysOff);
                 e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -196,11 +196,11 @@ QWidget* WizardWindow::Create(const res::ControlSpec& spec) {
                 return e;
             } else {
                 auto* e = new QLineEdit(this);
-                e->setFrame((spec.style & res::style::Border) != 0);
+                e->setFrame((def.style & res::style::Border) != 0);
                 return e;
             }
         case Kind::Progress:
-            return new BlockProgress(this, (spec.style & res::style::Border) != 0);
+            return new BlockProgress(this, (def.style & res::style::Border) != 0);
     }
     return new QWidget(this);
 }
@@ -215,9 +215,9 @@ std::exception_ptr WizardWindow::TakeFailure() {
 }
 
 void WizardWindow::FocusFirstTabStop() {
-    for (const res::ControlSpec& spec : res::Controls()) {
-        QWidget* w = m_entries[spec.id].widget;
-        if ((spec.style & res::style::TabStop) != 0 && w->isVisibleTo(this) && w->isEnabled()) {
+    for (const res::ControlDef& def : res::Controls()) {
+        QWidget* w = m_entries[def.id].widget;
+        if ((def.style & res::style::TabStop) != 0 && w->isVisibleTo(this) && w->isEnabled()) {
             w->setFocus(Qt::OtherFocusReason);
             return;
         }
@@ -229,7 +229,7 @@ void WizardWindow::FocusFirstTabStop() {
 void WizardWindow::SetText(Entry& e, const std::string& text) {
     e.text = text;
     QWidget* w = e.widget;
-    const Kind kind = e.spec->kind;
+    const Kind kind = e.def->kind;
     if (IsButtonKind(kind)) {
         static_cast<QAbstractButton*>(w)->setText(Shown(text));
     } else if (kind == Kind::GroupBox) {
@@ -237,7 +237,7 @@ void WizardWindow::SetText(Entry& e, const std::string& text) {
     } else if (kind == Kind::Label) {
         static_cast<QLabel*>(w)->setText(WithoutPrefixes(Shown(text)));
     } else if (kind == Kind::Edit) {
-        if (IsMultiline(*e.spec))
+        if (IsMultiline(*e.def))
             static_cast<QPlainTextEdit*>(w)->setPlainText(Shown(text));
         else
             static_cast<QLineEdit*>(w)->setText(FromBytes(text));
@@ -245,26 +245,26 @@ void WizardWindow::SetText(Entry& e, const std::string& text) {
 }
 
 std::string WizardWindow::GetText(Entry& e) {
-    if (e.spec->kind == Kind::Edit && !IsMultiline(*e.spec))
+    if (e.def->kind == Kind::Edit && !IsMultiline(*e.def))
         return ToBytes(static_cast<QLineEdit*>(e.widget)->text());  // the user types here
     return e.text;
 }
 
 void WizardWindow::SetCheck(Entry& e, int state) {
-    if (e.spec->kind == Kind::RadioButton || e.spec->kind == Kind::CheckBox)
+    if (e.def->kind == Kind::RadioButton || e.def->kind == Kind::CheckBox)
         static_cast<QAbstractButton*>(e.widget)->setChecked(state != 0);
 }
 
 int WizardWindow::GetCheck(Entry& e) {
-    if (e.spec->kind == Kind::RadioButton || e.spec->kind == Kind::CheckBox)
+    if (e.def->kind == Kind::RadioButton || e.def->kind == Kind::CheckBox)
         return static_cast<QAbstractButton*>(e.widget)->isChecked() ? 1 : 0;
     return 0;
 }
 
 void WizardWindow::ReplaceSel(Entry& e, const std::string& text) {
-    if (e.spec->kind != Kind::Edit)
+    if (e.def->kind != Kind::Edit)
         return;
-    if (IsMultiline(*e.spec)) {
+    if (IsMultiline(*e.def)) {
         e.text += text;
         auto* edit = static_cast<QPlainTextEdit*>(e.widget);
         edit->moveCursor(QTextCursor::End);
@@ -284,24 +284,24 @@ int WizardWindow::GetLineCount(Entry& e) {
 }
 
 void WizardWindow::SetRange(Entry& e, int lower, int upper) {
-    if (e.spec->kind == Kind::Progress)
+    if (e.def->kind == Kind::Progress)
         static_cast<BlockProgress*>(e.widget)->SetRange(lower, upper);
 }
 
 void WizardWindow::SetPos(Entry& e, int pos) {
-    if (e.spec->kind == Kind::Progress)
+    if (e.def->kind == Kind::Progress)
         static_cast<BlockProgress*>(e.widget)->SetPos(pos);
 }
 
 void WizardWindow::OffsetPos(Entry& e, int delta) {
-    if (e.spec->kind == Kind::Progress) {
+    if (e.def->kind == Kind::Progress) {
         auto* bar = static_cast<BlockProgress*>(e.widget);
         bar->SetPos(bar->Pos() + delta);
     }
 }
 
 int WizardWindow::GetPos(Entry& e) {
-    return e.spec->kind == Kind::Progress ? static_cast<BlockProgress*>(e.widget)->Pos() : 0;
+    return e.def->kind == Kind::Progress ? static_cast<BlockProgress*>(e.widget)->Pos() : 0;
 }
 
 // ---- message boxes and the file chooser ----

@@ -21,7 +21,7 @@ class WizardWindow : public QDialog {
     WizardWindow();
 
     struct Entry {
-        const res::ControlSpec* spec = nullptr;
+        const res::ControlDef* def = nullptr;
         QWidget* widget = nullptr;
         std::string text;  // the text as last set, byte for byte
     };
@@ -57,7 +57,7 @@ class WizardWindow : public QDialog {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    QWidget* Create(const res::ControlSpec& spec);
+    QWidget* Create(const res::ControlDef& def);
     bool HandleKey(QKeyEvent* event);
     void PressDefault();
     void Command(int id);

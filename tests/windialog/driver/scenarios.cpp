@@ -64,7 +64,7 @@ void MakeGame() {
 // captions; "" when all is as it should be.
 std::string ScreenProblem(HWND dlg, int screen) {
     const std::set<int>& shown = kScreens.at(screen);
-    for (const res::ControlSpec& c : res::Controls()) {
+    for (const res::ControlDef& c : res::Controls()) {
         if (c.id < 0)
             continue;
         const bool expected =
@@ -110,7 +110,7 @@ void CheckScreen(HWND dlg, int screen) {
         if (MulDiv(res::kDialogHeight, y, 8) == client.bottom)
             by = y;
     DRIVER_CHECK(bx != 0 && by != 0, "the client area is 225 x 200 dialog units");
-    for (const res::ControlSpec& c : res::Controls()) {
+    for (const res::ControlDef& c : res::Controls()) {
         if (c.id < 0)
             continue;
         RECT r{};
@@ -131,7 +131,7 @@ void CheckStyles(HWND dlg) {
     DRIVER_CHECK((style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME)) == 0,
                  "no minimise or maximise box, not resizable");
     DRIVER_CHECK((GetWindowLongA(dlg, GWL_EXSTYLE) & WS_EX_APPWINDOW) != 0, "WS_EX_APPWINDOW");
-    for (const res::ControlSpec& c : res::Controls()) {
+    for (const res::ControlDef& c : res::Controls()) {
         if (c.id < 0)
             continue;
         HWND h = GetDlgItem(dlg, c.id);
@@ -257,7 +257,7 @@ void CheckTabOrder(HWND dlg) {
     for (HWND c = GetWindow(dlg, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT))
         ids.push_back(static_cast<int>(static_cast<short>(GetDlgCtrlID(c))));
     std::vector<int> want;
-    for (const res::ControlSpec& c : res::Controls())
+    for (const res::ControlDef& c : res::Controls())
         want.push_back(c.id);
     DRIVER_CHECK(ids == want, "the controls in template order");
 }
