@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace inet {
 
@@ -116,5 +118,23 @@ class Session {
 // Opens a session with the agent name and the system's proxy configuration; throws when the
 // client library cannot be started. Implemented once per host.
 std::unique_ptr<Session> OpenSession(const std::string& agent);
+
+// The lines of a block of request headers, without their line ends; empty lines left out.
+inline std::vector<std::string> HeaderLines(const std::string& headers) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < headers.size()) {
+        size_t end = headers.find('\n', start);
+        if (end == std::string::npos)
+            end = headers.size();
+        std::string line = headers.substr(start, end - start);
+        start = end + 1;
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+            line.pop_back();
+        if (!line.empty())
+            lines.push_back(std::move(line));
+    }
+    return lines;
+}
 
 }  // namespace inet

@@ -45,15 +45,7 @@ class CurlHttpFile final : public HttpFile {
     ~CurlHttpFile() override { Close(); }
 
     void AddRequestHeaders(const std::string& headers) override {
-        size_t start = 0;
-        while (start < headers.size()) {
-            size_t end = headers.find('\n', start);
-            if (end == std::string::npos)
-                end = headers.size();
-            std::string line = headers.substr(start, end - start);
-            start = end + 1;
-            while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
-                line.pop_back();
+        for (const std::string& line : HeaderLines(headers)) {
             std::string name = HeaderName(line);
             if (name.empty())
                 continue;

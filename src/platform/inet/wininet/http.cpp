@@ -21,17 +21,7 @@ class WinInetHttpFile final : public HttpFile {
     void AddRequestHeaders(const std::string& headers) override {
         if (!m_request)
             return;
-        size_t start = 0;
-        while (start < headers.size()) {
-            size_t end = headers.find('\n', start);
-            if (end == std::string::npos)
-                end = headers.size();
-            std::string line = headers.substr(start, end - start);
-            start = end + 1;
-            while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
-                line.pop_back();
-            if (line.empty())
-                continue;
+        for (std::string line : HeaderLines(headers)) {
             line += "\r\n";
             // Refused when the request has the header already: that is the point of the flag.
             ::HttpAddRequestHeadersA(m_request.Get(), line.c_str(), static_cast<DWORD>(line.size()),
