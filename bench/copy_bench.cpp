@@ -73,8 +73,8 @@ int main(int argc, char** argv) {
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
     plat::SetPacing(0);
 
-    std::string dir = (fs::temp_directory_path() / "q3bench-XXXXXX").string();
-    if (::mkdtemp(dir.data()) == nullptr) {
+    const std::string dir = bench::MakeScratch("q3bench");
+    if (dir.empty()) {
         std::perror("mkdtemp");
         return 1;
     }
