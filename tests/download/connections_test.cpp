@@ -281,13 +281,15 @@ TEST_F(Connections, DiagnosticsOfADownloadWithALoginHoldNoPassword) {
     EXPECT_EQ(capture.All().find("Sesame-Of-Bob"), std::string::npos) << capture.All();
 }
 
-#if defined(_WIN32)
-
-TEST(WinInetHost, ScrubStrikesEveryOccurrence) {
-    EXPECT_EQ(inet::wininethost::Scrub("ftp://bob:pw@host/ pw", "pw"), "ftp://bob:****@host/ ****");
-    EXPECT_EQ(inet::wininethost::Scrub("nothing here", "secret"), "nothing here");
-    EXPECT_EQ(inet::wininethost::Scrub("keep", ""), "keep");
+TEST(InternetHost, ScrubStrikesEveryOccurrence) {
+    EXPECT_EQ(inet::Scrub("ftp://bob:pw@host/ pw", "pw"), "ftp://bob:****@host/ ****");
+    EXPECT_EQ(inet::Scrub("nothing here", "secret"), "nothing here");
+    EXPECT_EQ(inet::Scrub("keep", ""), "keep");
+    // A password that the stars themselves contain is struck out once, not forever.
+    EXPECT_EQ(inet::Scrub("user:**@host", "**"), "user:****@host");
 }
+
+#if defined(_WIN32)
 
 TEST(WinInetHost, ErrorsCarryWinInetsNumberAndMessage) {
     testing_support::NoPauses noPauses;
@@ -305,12 +307,6 @@ TEST(WinInetHost, ErrorsCarryWinInetsNumberAndMessage) {
 }
 
 #else
-
-TEST(CurlHost, ScrubStrikesEveryOccurrence) {
-    EXPECT_EQ(inet::curlhost::Scrub("ftp://bob:pw@host/ pw", "pw"), "ftp://bob:****@host/ ****");
-    EXPECT_EQ(inet::curlhost::Scrub("nothing here", "secret"), "nothing here");
-    EXPECT_EQ(inet::curlhost::Scrub("keep", ""), "keep");
-}
 
 TEST(CurlHost, AddressThatIsNoHostNameIsRefused) {
     testing_support::NoPauses noPauses;

@@ -119,6 +119,15 @@ class Session {
 // client library cannot be started. Implemented once per host.
 std::unique_ptr<Session> OpenSession(const std::string& agent);
 
+// Strikes every occurrence of secret out of text, so that a password never reaches a report.
+inline std::string Scrub(std::string text, const std::string& secret) {
+    if (secret.empty())
+        return text;
+    for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 4))
+        text.replace(at, secret.size(), "****");
+    return text;
+}
+
 // The lines of a block of request headers, without their line ends; empty lines left out.
 inline std::vector<std::string> HeaderLines(const std::string& headers) {
     std::vector<std::string> lines;

@@ -23,12 +23,3 @@
 // - Backslashes in paths and objects go out as slashes.
 // - Stalls: 60 s to connect, and a transfer that moves nothing for 60 s fails.
 #pragma once
-
-#include <string>
-
-namespace inet::curlhost {
-
-// Strikes every occurrence of secret out of text.
-std::string Scrub(std::string text, const std::string& secret);
-
-}  // namespace inet::curlhost

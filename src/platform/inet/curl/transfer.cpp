@@ -80,14 +80,6 @@ std::string EncodePath(const std::string& path, bool ftp) {
 
 }  // namespace
 
-std::string Scrub(std::string text, const std::string& secret) {
-    if (secret.empty())
-        return text;
-    for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 4))
-        text.replace(at, secret.size(), "****");
-    return text;
-}
-
 InternetException MakeError(uint32_t number, const std::string& message) {
     return InternetException(number, message);
 }

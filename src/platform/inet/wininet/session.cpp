@@ -17,14 +17,6 @@ std::unique_ptr<FtpConnection> OpenFtpConnection(HINTERNET session, const std::s
 std::unique_ptr<HttpConnection> OpenHttpConnection(HINTERNET session, const std::string& address,
                                                    uint16_t port);
 
-std::string Scrub(std::string text, const std::string& secret) {
-    if (secret.empty())
-        return text;
-    for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at))
-        text.replace(at, secret.size(), "****");
-    return text;
-}
-
 std::string WirePath(std::string path) {
     for (char& c : path)
         if (c == '\\')

@@ -32,8 +32,6 @@
 
 namespace inet::wininethost {
 
-// Strikes every occurrence of secret out of text.
-std::string Scrub(std::string text, const std::string& secret);
 // The exception for a WinInet error number, with its message; secret struck out.
 InternetException MakeError(uint32_t number, const std::string& secret);
 // The exception for the calling thread's last error.
