@@ -19,7 +19,7 @@
 
 #include "bench_util.h"
 #include "files/copy_remove.h"
-#include "install/progress_line.h"
+#include "common/progress_line.h"
 #include "platform/host.h"
 #include "ui/headless/headless_view.h"
 

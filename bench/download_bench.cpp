@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "common/run_state.h"
 #include "download/download.h"
 #include "platform/host.h"
 #include "script/script.h"
@@ -140,7 +141,7 @@ Result Measure(const char* protocol, int mask, const std::string& url,
             overallLabel(&view, ui::IDC_OVERALL_LABEL);
         ProgressLine item(&itemBar, &itemLabel), overall(&overallBar, &overallLabel);
         overall.Setup("", 100, 0);
-        G_ResetDownloadState();  // a fresh session and login each round, as curl has
+        G_ResetRunState();  // a fresh session and login each round, as curl has
         int code = -1;
         rusage before{}, after{};
         ::getrusage(RUSAGE_SELF, &before);
@@ -166,7 +167,7 @@ Result Measure(const char* protocol, int mask, const std::string& url,
         }
         CheckDownloaded("curl.bin");
     }
-    G_ResetDownloadState();
+    G_ResetRunState();
     return best;
 }
 

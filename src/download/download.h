@@ -5,7 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "install/progress_line.h"
+#include "common/progress_line.h"
+#include "common/server_list.h"
 #include "platform/file.h"
 
 namespace inet {
@@ -16,8 +17,9 @@ class RemoteFile;
 class HttpFile;
 }  // namespace inet
 
-// The next server to try, shared by every download of a run; -1 once the list is used up.
-extern int32_t g_currentServer;
+// The next server to try, shared by every download of a run (it lives in the run state); -1
+// once the list is used up.
+extern int32_t& g_currentServer;
 
 // Result codes of G_DownloadRequiredFile.
 constexpr int kDownloadOk = 0;
@@ -25,20 +27,18 @@ constexpr int kDownloadNoServer = 1;
 constexpr int kDownloadLocalFailure = 5;
 constexpr int kDownloadBroken = 6;
 
-// Fetches a missing required file into the current directory. mask: bit 0 FTP, bit 1 HTTP.
+// Fetches a missing required file into the current directory. mask: CServerList::kFtpBit and
+// kHttpBit.
 int G_DownloadRequiredFile(int mask, const std::string& name, uint32_t expectedSize,
                            ProgressLine* item, ProgressLine* overall);
 // true: the session, opened on first use (null when it cannot be); false: closes everything.
 inet::Session* G_ManageInetSession(bool open);
 
 // The ports the engine connects to: 21 and 80 in the product; tests and benchmarks point them
-// at their own local servers.
+// at their own local servers. (A reset of the run state keeps them.)
 void G_SetInternetPorts(uint16_t ftpPort, uint16_t httpPort);
 uint16_t G_FtpPort();
 uint16_t G_HttpPort();
-// Back to the start of a run: server index 0, nothing open (tests run many installs in one
-// process).
-void G_ResetDownloadState();
 
 // ---- Sessions and connections ------------------------------------------------------------
 // The FTP connection to address, kept open for the next request of the same address; an empty

@@ -3,38 +3,35 @@
 #include <cstdlib>
 #include <memory>
 
+#include "common/paths.h"
+#include "common/reports.h"
+#include "common/run_state.h"
 #include "download/download.h"
-#include "files/reports.h"
 #include "platform/host.h"
 #include "platform/inet/inet.h"
 
 namespace {
 
-std::unique_ptr<inet::RemoteFile>& FtpFile() {
-    static std::unique_ptr<inet::RemoteFile> file;
-    return file;
-}
-
-std::unique_ptr<inet::HttpFile>& HttpFile() {
-    static std::unique_ptr<inet::HttpFile> file;
-    return file;
-}
-
-template <class F>
-void Drop(std::unique_ptr<F>& file) {
-    if (file) {
-        file->Close();
-        file.reset();
+// The start both protocols share: closes the file held from the previous call, shows
+// "Contacting <address>" and connects. Null (with the failure shown) when no connection can be
+// made, and at once for an empty address, which only closes.
+template <class RemoteFile, class Connect>
+auto Contact(std::unique_ptr<RemoteFile>& held, const std::string& address, ProgressLine* line,
+             Connect connect) -> decltype(connect()) {
+    G_CloseAndRelease(held);
+    if (address.empty())
+        return nullptr;
+    if (line != nullptr) {
+        line->SetPos(0);
+        line->SetText("Contacting %s", address.c_str());
     }
-}
-
-// Lower case for the HTTP object name: ASCII letters only, so that the bytes of a multibyte
-// character are never changed.
-std::string ToLower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
+    auto* connection = connect();
+    if (connection == nullptr) {
+        if (line != nullptr)
+            line->AppendText(" ... failed!");
+        plat::Sleep(1000);  // lets the caption be read
+    }
+    return connection;
 }
 
 }  // namespace
@@ -42,21 +39,11 @@ std::string ToLower(std::string text) {
 inet::RemoteFile* G_FileHandleFtp(std::string address, std::string path, std::string name,
                                   uint32_t* size, ProgressLine* line, std::string user,
                                   std::string password) {
-    std::unique_ptr<inet::RemoteFile>& held = FtpFile();
-    Drop(held);
-    if (address.empty())
+    std::unique_ptr<inet::RemoteFile>& held = G_RunState().download.ftpFile;
+    inet::FtpConnection* connection = Contact(
+        held, address, line, [&] { return G_ConnectToFTP(address, user, password, G_FtpPort()); });
+    if (connection == nullptr)
         return nullptr;
-    if (line != nullptr) {
-        line->SetPos(0);
-        line->SetText("Contacting %s", address.c_str());
-    }
-    inet::FtpConnection* connection = G_ConnectToFTP(address, user, password, G_FtpPort());
-    if (connection == nullptr) {
-        if (line != nullptr)
-            line->AppendText(" ... failed!");
-        plat::Sleep(1000);
-        return nullptr;
-    }
     if (line != nullptr)
         line->SetText("Retrieving info on %s", name.c_str());
     if (size != nullptr)
@@ -84,23 +71,14 @@ uint32_t G_GetFtpFileSize(inet::FtpConnection& connection, const std::string& pa
 
 inet::HttpFile* G_FileHandleHTTP(std::string address, std::string path, std::string name,
                                  uint32_t* size, ProgressLine* line) {
-    std::unique_ptr<inet::HttpFile>& held = HttpFile();
-    Drop(held);
-    if (address.empty())
+    std::unique_ptr<inet::HttpFile>& held = G_RunState().download.httpFile;
+    inet::HttpConnection* connection =
+        Contact(held, address, line, [&] { return G_ConnectToHTTP(address, G_HttpPort()); });
+    if (connection == nullptr)
         return nullptr;
-    if (line != nullptr) {
-        line->SetPos(0);
-        line->SetText("Contacting %s", address.c_str());
-    }
-    inet::HttpConnection* connection = G_ConnectToHTTP(address, G_HttpPort());
-    if (connection == nullptr) {
-        if (line != nullptr) {
-            line->AppendText(" ... failed!");
-            plat::Sleep(1000);
-        }
-        return nullptr;
-    }
-    const std::string object = ToLower(path + name);
+    // The object name goes out in lower case (ASCII letters only, so that the bytes of a
+    // multibyte character are never changed).
+    const std::string object = G_AsciiLower(path + name);
     uint32_t status = 0;
     bool haveStatus = false;
     try {
@@ -113,27 +91,16 @@ inet::HttpFile* G_FileHandleHTTP(std::string address, std::string path, std::str
         haveStatus = held->QueryStatusCode(status);
     } catch (const InternetException& e) {
         G_ReportInetException(e, "G_FileHandleHTTP");
-        if (line != nullptr)
-            line->AppendText(" ... failed!");
-        Drop(held);
-        plat::Sleep(1000);
-        return nullptr;
+        haveStatus = false;
     }
-    if (!haveStatus) {
-        // An answer without a readable status is no file: treated as a failed request.
-        if (line != nullptr)
-            line->AppendText(" ... failed!");
-        Drop(held);
-        plat::Sleep(1000);
-        return nullptr;
-    }
-    if (status >= 300) {
-        if (line != nullptr) {
-            char note[64];
+    // An answer without a readable status is no file: treated as a failed request.
+    if (!haveStatus || status >= 300) {
+        char note[64] = " ... failed!";
+        if (haveStatus)
             std::snprintf(note, sizeof note, " ... got %i error!", static_cast<int>(status));
+        if (line != nullptr)
             line->AppendText(note);
-        }
-        Drop(held);
+        G_CloseAndRelease(held);
         plat::Sleep(1000);
         return nullptr;
     }

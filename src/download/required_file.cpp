@@ -2,40 +2,17 @@
 // and the rename into place.
 #include <memory>
 
+#include "common/open_file.h"
+#include "common/paths.h"
+#include "common/reports.h"
+#include "common/run_state.h"
 #include "download/download.h"
 #include "files/file_helpers.h"
-#include "files/reports.h"
 #include "platform/host.h"
 #include "platform/inet/inet.h"
-#include "script/open_file.h"
 #include "script/script.h"
 
-int32_t g_currentServer = 0;
-
-namespace {
-
-// The internet block buffer, apart from the local copy's; one block transfer at a time.
-char g_inetBlock[kBlockSize];
-
-// The directory part of name (up to and including its last separator) and its last component.
-void SplitName(const std::string& name, std::string& directory, std::string& last) {
-    size_t sep = G_FindLastSeparator(name);
-    directory = sep == std::string::npos ? std::string() : name.substr(0, sep + 1);
-    last = sep == std::string::npos ? name : name.substr(sep + 1);
-}
-
-bool IsAbsolute(const std::string& path) {
-    if (!path.empty() && G_IsSeparator(path[0]))
-        return true;
-    return path.size() >= 2 && path[1] == ':';
-}
-
-}  // namespace
-
-void G_ResetDownloadState() {
-    G_ManageInetSession(false);
-    g_currentServer = 0;
-}
+int32_t& g_currentServer = G_RunState().download.currentServer;
 
 bool G_NextServer(int32_t& index, int mask, uint8_t& protocol, std::string& address,
                   std::string& path, std::string& fileName, std::string& user,
@@ -45,21 +22,18 @@ bool G_NextServer(int32_t& index, int mask, uint8_t& protocol, std::string& addr
             index = -1;
             return false;
         }
-        const int bit = protocol == CServerList::kFtp ? 1 : 2;
-        if ((mask & bit) != 0)
+        if ((mask & CServerList::MaskBit(protocol)) != 0)
             break;
         ++index;
     }
     std::string directory;
-    SplitName(fullName, directory, fileName);
+    G_SplitDirectory(fullName, directory, fileName);
     path += directory;
     return true;
 }
 
 std::string G_TempDownloadName(const std::string& name) {
-    std::string directory, last;
-    SplitName(name, directory, last);
-    return directory + "~" + last + ".tmp";
+    return G_TempFileName(name);
 }
 
 std::unique_ptr<File> G_OpenTempDownload(const std::string& name) {
@@ -71,7 +45,7 @@ std::unique_ptr<File> G_OpenTempDownload(const std::string& name) {
     // absolute path). A relative directory gets ".\" in front, so that every one of its
     // folders is made: baseq3\maps\x.bsp needs baseq3 as well as baseq3\maps.
     if (!directory.empty())
-        G_CreateDirectories(IsAbsolute(directory) ? directory : ".\\" + directory);
+        G_CreateDirectories(G_IsAbsolutePath(directory) ? directory : ".\\" + directory);
     return G_OpenFile(G_TempDownloadName(name).c_str(),
                       File::modeCreate | File::modeReadWrite | File::typeBinary);
 }
@@ -93,14 +67,16 @@ bool G_CloseTransfer(std::unique_ptr<File> temp) {
 }
 
 unsigned G_GetFileBlock(inet::RemoteFile& remote, File& temp) {
+    // The internet block buffer, apart from the local copy's; one block transfer at a time.
+    char* block = G_RunState().download.block.data();
     unsigned count;
     try {
-        count = remote.Read(g_inetBlock, kBlockSize);
+        count = remote.Read(block, kBlockSize);
     } catch (const InternetException& e) {
         G_ReportInetException(e, "G_GetFileBlock");
         return 0;
     }
-    return G_WriteFileBlock(temp, g_inetBlock, count) ? count : 0;
+    return G_WriteFileBlock(temp, block, count) ? count : 0;
 }
 
 bool G_RenameDownload(const std::string& name) {
@@ -159,21 +135,20 @@ int G_DownloadRequiredFile(int mask, const std::string& name, uint32_t expectedS
         item->SetRangeAndPos(static_cast<int>(expectedSize / 1024), static_cast<int>(count / 1024));
         const int overallStart = overall != nullptr ? overall->GetPos() : 0;
 
-        while (count < remoteSize) {
-            unsigned moved = G_GetFileBlock(*remote, *temp);
-            if (moved == 0)
-                break;
-            count += moved;
-            item->SetPos(static_cast<int>(count / 1024));
-            if (remoteSize > 4096)
-                item->SetText("Downloading %s - %ik of %ik", fileName.c_str(),
-                              static_cast<int>(count / 1024), static_cast<int>(remoteSize / 1024));
-            else
-                item->SetText("Downloading %s - %i of %i bytes", fileName.c_str(),
-                              static_cast<int>(count), static_cast<int>(remoteSize));
-            if (overall != nullptr)
-                overall->SetPos(overallStart + static_cast<int>(count / 1024));
-        }
+        count = G_MoveBlocks(
+            remoteSize, [&] { return G_GetFileBlock(*remote, *temp); },
+            [&](uint32_t moved) {
+                item->SetPos(static_cast<int>(moved / 1024));
+                if (remoteSize > 4096)
+                    item->SetText("Downloading %s - %ik of %ik", fileName.c_str(),
+                                  static_cast<int>(moved / 1024),
+                                  static_cast<int>(remoteSize / 1024));
+                else
+                    item->SetText("Downloading %s - %i of %i bytes", fileName.c_str(),
+                                  static_cast<int>(moved), static_cast<int>(remoteSize));
+                if (overall != nullptr)
+                    overall->SetPos(overallStart + static_cast<int>(moved / 1024));
+            });
 
         plat::Sleep(250);
         const bool written = G_CloseTransfer(std::move(temp));

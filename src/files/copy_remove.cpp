@@ -3,20 +3,11 @@
 #include <memory>
 
 #include "files/file_helpers.h"
-#include "files/reports.h"
+#include "common/open_file.h"
+#include "common/reports.h"
 #include "platform/host.h"
-#include "script/open_file.h"
 
 namespace {
-
-// The folder and the name with exactly one separator between them: a backslash is added only
-// when the folder does not already end in a slash or a backslash.
-std::string JoinPath(const std::string& folder, const std::string& name) {
-    std::string path = folder;
-    if (path.empty() || G_FindLastSeparator(path) != path.size() - 1)
-        path += '\\';
-    return path + name;
-}
 
 // Closes a file that only was read; nothing of it can be lost.
 void Release(std::unique_ptr<File>& file) {
@@ -43,7 +34,7 @@ bool DestinationReplaceable(const std::string& destination) {
 bool G_CheckRequiredFile(const std::string& name, int expectedSize, std::string installFolder) {
     std::unique_ptr<File> file = G_OpenFile(name.c_str(), File::modeRead);
     if (!file && !installFolder.empty()) {
-        file = G_OpenFile(JoinPath(installFolder, name).c_str(), File::modeRead);
+        file = G_OpenFile(G_JoinPath(installFolder, name).c_str(), File::modeRead);
     }
     if (!file)
         return false;
@@ -57,12 +48,11 @@ bool G_CheckRequiredFile(const std::string& name, int expectedSize, std::string 
 // off leaves the destination as it was.
 bool G_CopyFile(const std::string& installFolder, const std::string& name, ProgressLine* item,
                 ProgressLine* overall) {
-    const std::string destination = JoinPath(installFolder, name);
+    const std::string destination = G_JoinPath(installFolder, name);
     const size_t lastSep = G_FindLastSeparator(destination);
     if (lastSep != std::string::npos)
         G_CreateDirectories(destination.substr(0, lastSep));
-    const std::string temporary =
-        destination.substr(0, lastSep + 1) + "~" + destination.substr(lastSep + 1) + ".tmp";
+    const std::string temporary = G_TempFileName(destination);
 
     std::unique_ptr<File> source = G_OpenFile(name.c_str(), File::modeRead | File::typeBinary);
     if (!source)
@@ -83,15 +73,12 @@ bool G_CopyFile(const std::string& installFolder, const std::string& name, Progr
     }
 
     const int base = overall->GetPos();
-    int32_t count = 0;
-    while (count < length) {
-        unsigned moved = G_GetFileBlock(*source, *target);
-        if (moved == 0)
-            break;
-        count += static_cast<int32_t>(moved);
-        item->SetPos(count / 1024);
-        overall->SetPos(base + count / 4096);
-    }
+    const int32_t count = G_MoveBlocks(
+        length, [&] { return G_GetFileBlock(*source, *target); },
+        [&](int32_t moved) {
+            item->SetPos(moved / 1024);
+            overall->SetPos(base + moved / 4096);
+        });
 
     Release(source);
     bool whole = count >= length;
@@ -122,7 +109,7 @@ bool G_CopyFile(const std::string& installFolder, const std::string& name, Progr
 }
 
 bool G_RemoveFile(const std::string& folder, const std::string& name, ProgressLine* item) {
-    const std::string path = JoinPath(folder, name);
+    const std::string path = G_JoinPath(folder, name);
     item->Setup("", 1, 0);
     item->SetText("Removing %s", G_StripPath(name).c_str());
     if (!plat::DeleteFile(path))

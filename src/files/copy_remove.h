@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "install/progress_line.h"
+#include "common/progress_line.h"
 
 // True when name (in the current directory, or else in the install folder) has exactly the size.
 bool G_CheckRequiredFile(const std::string& name, int expectedSize, std::string installFolder);

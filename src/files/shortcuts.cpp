@@ -1,22 +1,13 @@
 #include "files/shortcuts.h"
 
 #include <memory>
+#include <optional>
 
 #include "files/file_helpers.h"
-#include "files/reports.h"
+#include "common/open_file.h"
+#include "common/reports.h"
+#include "common/run_state.h"
 #include "platform/host.h"
-#include "script/open_file.h"
-
-namespace {
-
-// The programs folder, looked up once by the install worker and kept until the process ends.
-std::string& ProgramsFolder() {
-    static auto* folder = new std::string;
-    return *folder;
-}
-bool g_programsFolderLooked = false;
-
-}  // namespace
 
 bool G_InitComLibrary() {
     return plat::InitCom();
@@ -27,21 +18,17 @@ std::string G_GetSpecialFolder(void* /*owner*/, int csidl) {
 }
 
 std::string G_GetProgramsFolder(void* owner) {
-    if (g_programsFolderLooked)
-        return ProgramsFolder();
-    g_programsFolderLooked = true;
+    // Looked up once by the install worker and kept for the rest of the run.
+    std::optional<std::string>& kept = G_RunState().files.programsFolder;
+    if (kept)
+        return *kept;
     std::string folder = G_GetSpecialFolder(owner, plat::CSIDL_COMMON_PROGRAMS);
     if (folder.empty()) {
         G_DebugOut("system is not multi-user");
         folder = G_GetSpecialFolder(owner, plat::CSIDL_PROGRAMS);
     }
-    ProgramsFolder() = folder;
+    kept = folder;
     return folder;
-}
-
-void G_ResetProgramsFolder() {
-    ProgramsFolder().clear();
-    g_programsFolderLooked = false;
 }
 
 void G_CreateShortcut(const std::string& installFolder, std::string line, ProgressLine* item) {
@@ -57,7 +44,7 @@ void G_CreateShortcut(const std::string& installFolder, std::string line, Progre
         return;
     }
 
-    std::string linkPath = programs + "\\" + line.substr(comma + 1);
+    std::string linkPath = G_JoinPath(programs, line.substr(comma + 1));
     const std::string target = line.substr(0, comma);
 
     const size_t groupEnd = G_FindLastSeparator(linkPath);
@@ -69,7 +56,7 @@ void G_CreateShortcut(const std::string& installFolder, std::string line, Progre
         G_CreateUrlLink(linkPath.c_str(), target.c_str());
     } else {
         linkPath += ".lnk";
-        const std::string full = installFolder + target;
+        const std::string full = G_JoinPath(installFolder, target);
         const size_t lastSep = G_FindLastSeparator(full);
         const size_t fileStart = lastSep == std::string::npos ? 0 : lastSep + 1;
         const std::string workingDir = full.substr(0, fileStart);

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "install/progress_line.h"
+#include "common/progress_line.h"
 
 bool G_InitComLibrary();
 std::string G_GetSpecialFolder(void* owner, int csidl);
@@ -14,5 +14,3 @@ void G_CreateShortcut(const std::string& installFolder, std::string line, Progre
 bool G_CreateShellLink(const char* path, const char* arguments, const char* workingDir,
                        const char* linkFile, const char* description);
 bool G_CreateUrlLink(const char* linkFile, const char* url);
-// Forgets the cached programs folder (tests redirect the folders).
-void G_ResetProgramsFolder();

@@ -4,14 +4,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/paths.h"
+#include "common/progress_line.h"
 #include "download/download.h"
 #include "files/copy_remove.h"
 #include "files/file_helpers.h"
 #include "files/shortcuts.h"
-#include "install/progress_line.h"
+#include "install/worker_dialog.h"
 #include "platform/host.h"
 #include "script/script.h"
-#include "wizard/installer_dlg.h"
 
 namespace {
 
@@ -37,155 +38,176 @@ int32_t ReadSize(const std::string& text) {
     return static_cast<int32_t>(negative ? -value : value);
 }
 
-// The folder and a name below it, with one separator between them even when the folder was
-// accepted without its trailing one.
-std::string InFolder(const std::string& folder, const std::string& name) {
-    if (folder.empty() || G_IsSeparator(folder.back()))
-        return folder + name;
-    return folder + '\\' + name;
-}
+// One installation, phase by phase. The worker walks every list from its last entry to its first
+// and paces its display with pauses of 250 ms at fixed points.
+class InstallRun {
+  public:
+    explicit InstallRun(WorkerDialog& dlg)
+        : m_dlg(dlg),
+          m_folder(dlg.InstallFolder()),
+          m_item(dlg.ItemLine()),
+          m_overall(dlg.OverallLine()) {}
 
-void RunInstall(CInstallerDlg* dlg) {
-    const std::string& folder = dlg->m_installFolder;
-    ProgressLine item(&dlg->m_itemProgress, &dlg->m_itemLabel);
-    ProgressLine overall(&dlg->m_overallProgress, &dlg->m_overallLabel);
-
-    // Start.
-    overall.Setup("Initialising script engine ...", 1, 0);
-    item.Setup("Compiling run-time directives ...", 1, 0);
-    plat::Sleep(250);
-
-    // Weighing: every entry is split into its name and size; a file at hand counts its size
-    // once (the copy), a missing one five times (four for the download, one for the copy).
-    const int n = static_cast<int>(g_files_install.size());
-    const int d = static_cast<int>(g_files_delete.size());
-    std::vector<uint32_t> sizes(static_cast<size_t>(n));
-    int32_t total = 0;
-    uint32_t weighted = 0;
-    for (int i = n - 1; i >= 0; --i) {
-        std::string& entry = g_files_install[static_cast<size_t>(i)];
-        std::string name;
-        std::string sizeText = entry;
-        if (size_t comma = entry.find(','); comma != std::string::npos) {
-            name = entry.substr(0, comma);
-            sizeText = entry.substr(comma + 1);
-        }
-        const int32_t size = ReadSize(sizeText);
-        entry = name;
-        sizes[static_cast<size_t>(i)] = static_cast<uint32_t>(size);
-        if (G_CheckRequiredFile(name, size, folder))
-            weighted += static_cast<uint32_t>(size);
-        else
-            weighted += 5u * static_cast<uint32_t>(size);
-        total += 100;
+    [[noreturn]] void Run() {
+        Start();
+        Weigh();
+        CheckAndFetch();
+        PrepareFolder();
+        CopyFiles();
+        RemoveStagedCopies();
+        CreateLinks();
+        Close();
     }
-    total += static_cast<int32_t>(weighted / 4096);
-    total += 100 * (n + d);
-    total += 100 * static_cast<int32_t>(g_files_create.size());
-    total += 200;
 
-    // Checking and fetching.
-    overall.Setup("Checking for required files ...", total, 1);
-    for (int i = n - 1; i >= 0; --i) {
-        overall.SetText("Checking for required files...");
-        const std::string name = g_files_install[static_cast<size_t>(i)];
-        const uint32_t size = sizes[static_cast<size_t>(i)];
-        item.Setup("", 1, 0);
-        item.SetText("Checking %s", G_StripPath(name).c_str());
+  private:
+    int InstallCount() const { return static_cast<int>(g_files_install.size()); }
+    uint32_t SizeAt(int i) const { return m_sizes[static_cast<size_t>(i)]; }
+
+    void Start() {
+        m_overall.Setup("Initialising script engine ...", 1, 0);
+        m_item.Setup("Compiling run-time directives ...", 1, 0);
         plat::Sleep(250);
-        if (name.empty())
-            continue;
-        if (G_CheckRequiredFile(name, static_cast<int>(size), folder)) {
-            overall.Step(100);
-            item.SetPos(1);
+    }
+
+    // Every entry is split into its name and size, and the bare name is stored back into the
+    // list. A file at hand counts its size once (the copy), a missing one five times (four for
+    // the download, one for the copy); every entry, deletion and link counts 100 more.
+    void Weigh() {
+        const int n = InstallCount();
+        m_sizes.assign(static_cast<size_t>(n), 0);
+        uint32_t weighted = 0;
+        for (int i = n - 1; i >= 0; --i) {
+            std::string& entry = g_files_install[static_cast<size_t>(i)];
+            std::string name;
+            std::string sizeText = entry;
+            if (size_t comma = entry.find(','); comma != std::string::npos) {
+                name = entry.substr(0, comma);
+                sizeText = entry.substr(comma + 1);
+            }
+            const int32_t size = ReadSize(sizeText);
+            entry = name;
+            m_sizes[static_cast<size_t>(i)] = static_cast<uint32_t>(size);
+            if (G_CheckRequiredFile(name, size, m_folder))
+                weighted += static_cast<uint32_t>(size);
+            else
+                weighted += 5u * static_cast<uint32_t>(size);
+            m_total += 100;
+        }
+        m_total += static_cast<int32_t>(weighted / 4096);
+        m_total += 100 * (n + static_cast<int>(g_files_delete.size()));
+        m_total += 100 * static_cast<int32_t>(g_files_create.size());
+        m_total += 200;
+    }
+
+    // Each required file must be at hand with its size; a missing one is fetched when the user
+    // allowed downloads, and a fetch that fails ends the run.
+    void CheckAndFetch() {
+        m_overall.Setup("Checking for required files ...", m_total, 1);
+        for (int i = InstallCount() - 1; i >= 0; --i) {
+            m_overall.SetText("Checking for required files...");
+            const std::string name = g_files_install[static_cast<size_t>(i)];
+            m_item.Setup("", 1, 0);
+            m_item.SetText("Checking %s", G_StripPath(name).c_str());
             plat::Sleep(250);
-            continue;
+            if (name.empty())
+                continue;
+            if (G_CheckRequiredFile(name, static_cast<int>(SizeAt(i)), m_folder)) {
+                m_overall.Step(100);
+                m_item.SetPos(1);
+                plat::Sleep(250);
+                continue;
+            }
+            int result = kDownloadNoServer;
+            if (m_dlg.DownloadChecked()) {
+                m_overall.SetText("Downloading required files...");
+                result = G_DownloadRequiredFile(m_dlg.ProtocolMask(), name, SizeAt(i), &m_item,
+                                                &m_overall);
+            }
+            if (result != kDownloadOk)
+                G_EndInstall(&m_dlg, result == kDownloadBroken ? g_scr5_dlbroke : g_scr5_dlfail);
         }
-        int result = kDownloadNoServer;
-        if (dlg->m_downloadCheck.GetCheck() != 0) {
-            overall.SetText("Downloading required files...");
-            const int mask = (dlg->m_ftpCheck.GetCheck() != 0 ? 1 : 0) |
-                             (dlg->m_httpCheck.GetCheck() != 0 ? 2 : 0);
-            result = G_DownloadRequiredFile(mask, name, size, &item, &overall);
+    }
+
+    void PrepareFolder() {
+        m_overall.SetText("Preparing directory...");
+        m_item.Setup("", 1, 0);
+        for (int i = static_cast<int>(g_files_delete.size()) - 1; i >= 0; --i) {
+            G_RemoveFile(m_folder, g_files_delete[static_cast<size_t>(i)], &m_item);
+            m_overall.Step(100);
         }
-        if (result == kDownloadOk)
-            continue;
-        G_EndInstall(dlg, result == kDownloadBroken ? g_scr5_dlbroke : g_scr5_dlfail);
     }
 
-    // Preparing the install folder.
-    overall.SetText("Preparing directory...");
-    item.Setup("", 1, 0);
-    for (int i = d - 1; i >= 0; --i) {
-        G_RemoveFile(folder, g_files_delete[static_cast<size_t>(i)], &item);
-        overall.Step(100);
+    // A file the install folder already holds with its size is not copied again.
+    void CopyFiles() {
+        m_overall.SetText("Copying files...");
+        for (int i = InstallCount() - 1; i >= 0; --i) {
+            const std::string& name = g_files_install[static_cast<size_t>(i)];
+            if (G_GetFileLengthByName(G_JoinPath(m_folder, name)) ==
+                static_cast<int32_t>(SizeAt(i)))
+                continue;
+            if (!G_CopyFile(m_folder, name, &m_item, &m_overall))
+                G_EndInstall(&m_dlg, g_scr5_badcopy);
+        }
     }
 
-    // Copying.
-    overall.SetText("Copying files...");
-    for (int i = n - 1; i >= 0; --i) {
-        const std::string& name = g_files_install[static_cast<size_t>(i)];
-        if (G_GetFileLengthByName(InFolder(folder, name)) ==
-            static_cast<int32_t>(sizes[static_cast<size_t>(i)]))
-            continue;
-        if (!G_CopyFile(folder, name, &item, &overall))
-            G_EndInstall(dlg, g_scr5_badcopy);
+    // When the install folder is the current directory, the staged copies are the installed
+    // files themselves and stay.
+    void RemoveStagedCopies() {
+        m_overall.SetText("Removing temporary files...");
+        m_item.Setup("", 1, 0);
+        const bool installedInPlace = plat::SameDirectory(plat::CurrentDirectory(), m_folder);
+        for (int i = InstallCount() - 1; i >= 0; --i) {
+            if (!installedInPlace)
+                G_RemoveFile(".", g_files_install[static_cast<size_t>(i)], &m_item);
+            m_overall.Step(100);
+            plat::Sleep(250);
+        }
     }
 
-    // Removing the staged copies. When the install folder is the current directory, the staged
-    // copies are the installed files themselves and stay.
-    overall.SetText("Removing temporary files...");
-    item.Setup("", 1, 0);
-    const bool installedInPlace = plat::SameDirectory(plat::CurrentDirectory(), folder);
-    for (int i = n - 1; i >= 0; --i) {
-        if (!installedInPlace)
-            G_RemoveFile(".", g_files_install[static_cast<size_t>(i)], &item);
-        overall.Step(100);
-        plat::Sleep(250);
-    }
-
-    // Start-menu links.
-    if (G_InitComLibrary()) {
-        overall.SetText("Creating start-menu shortcuts...");
+    void CreateLinks() {
+        if (!G_InitComLibrary())
+            return;
+        m_overall.SetText("Creating start-menu shortcuts...");
         for (int i = static_cast<int>(g_files_create.size()) - 1; i >= 0; --i) {
-            overall.Step(100);
-            G_CreateShortcut(folder, g_files_create[static_cast<size_t>(i)], &item);
+            m_overall.Step(100);
+            G_CreateShortcut(m_folder, g_files_create[static_cast<size_t>(i)], &m_item);
             plat::Sleep(250);
         }
     }
 
-    // Closing.
-    G_ManageInetSession(false);
-    item.Setup("", 1, 1);
-    overall.Setup("Finished", 1, 1);
-    plat::Sleep(250);
-    G_EndInstall(dlg, g_scr5_finished);
-}
+    [[noreturn]] void Close() {
+        G_ManageInetSession(false);
+        m_item.Setup("", 1, 1);
+        m_overall.Setup("Finished", 1, 1);
+        plat::Sleep(250);
+        G_EndInstall(&m_dlg, g_scr5_finished);
+    }
+
+    WorkerDialog& m_dlg;
+    const std::string& m_folder;
+    ProgressLine m_item;
+    ProgressLine m_overall;
+    std::vector<uint32_t> m_sizes;  // the listed size of each files_install entry
+    int32_t m_total = 0;            // the overall line's range
+};
 
 }  // namespace
 
 unsigned InstallThreadProc(void* param) {
-    auto* dlg = static_cast<CInstallerDlg*>(param);
+    auto* dlg = static_cast<WorkerDialog*>(param);
     try {
-        RunInstall(dlg);
+        InstallRun(*dlg).Run();
     } catch (const EndOfRun&) {
     }
     return 0;
 }
 
-void G_EndInstall(CInstallerDlg* dlg, const std::string& outcome) {
-    dlg->ShowProgressScreen(false);
-    dlg->ShowFinalScreen();
-    // The run is over once the closing screen is up: from here on Escape and the close box end
-    // the program at once, never asking whether to stop an installation that has finished. (The
-    // two calls left only show the outcome.)
-    dlg->WorkerEnded();
-    dlg->m_messageLabel.SetText(outcome);
-    dlg->RedrawWindow();
+void G_EndInstall(WorkerDialog* dlg, const std::string& outcome) {
+    dlg->ShowOutcome(outcome);
     throw EndOfRun{};
 }
 
-InstallThread::InstallThread(CInstallerDlg* dlg)
+InstallThread::InstallThread(WorkerDialog* dlg)
     : m_thread([this, dlg] {
           InstallThreadProc(dlg);
           m_ended = true;

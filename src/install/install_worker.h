@@ -6,19 +6,20 @@
 #include <string>
 #include <thread>
 
-class CInstallerDlg;
+class WorkerDialog;
 
-// The worker thread's procedure; its argument is the dialog. Every run ends in G_EndInstall.
+// The worker thread's procedure; its argument is the dialog (a WorkerDialog). Every run ends in
+// G_EndInstall.
 unsigned InstallThreadProc(void* param);
 
 // Shows the outcome on the closing screen and ends the calling worker thread.
-[[noreturn]] void G_EndInstall(CInstallerDlg* dlg, const std::string& outcome);
+[[noreturn]] void G_EndInstall(WorkerDialog* dlg, const std::string& outcome);
 
 // The one worker thread of a run.
 class InstallThread {
   public:
     // Starts the worker at once; throws std::system_error when no thread can be made.
-    explicit InstallThread(CInstallerDlg* dlg);
+    explicit InstallThread(WorkerDialog* dlg);
     ~InstallThread();
     void Join();
     bool Ended() const { return m_ended.load(); }

@@ -1,55 +1,28 @@
 #include "script/folder_check.h"
 
+#include <optional>
+
+#include "common/open_file.h"
+#include "common/paths.h"
+#include "common/run_state.h"
 #include "platform/host.h"
 
-namespace {
-
-// The fixed drives among C: to J:, filled once and kept for the rest of the process.
-StringList& FixedDrives() {
-    static auto* drives = new StringList;
-    return *drives;
-}
-bool g_fixedDrivesFilled = false;
-
-// True when the folder's last character is a slash or a backslash. A trail byte of a double-byte
-// character is not a separator, so the walk goes character by character.
-bool EndsInSeparator(const std::string& folder) {
-    bool last = false;
-    for (size_t i = 0; i < folder.size(); ++i) {
-        if (plat::IsDbcsLeadByte(static_cast<unsigned char>(folder[i])) && i + 1 < folder.size()) {
-            ++i;
-            last = false;
-            continue;
-        }
-        last = folder[i] == '\\' || folder[i] == '/';
-    }
-    return last;
-}
-
-}  // namespace
-
 StringList& G_GetFixedDrives() {
-    StringList& drives = FixedDrives();
-    if (g_fixedDrivesFilled)
-        return drives;
-    drives.clear();
+    std::optional<StringList>& drives = G_RunState().folderCheck.fixedDrives;
+    if (drives)
+        return *drives;
+    drives.emplace();
     for (const std::string& root : plat::DriveRoots()) {
         if (plat::GetDriveType(root) == plat::DriveType::Fixed)
-            drives.push_back(root);
+            drives->push_back(root);
     }
-    g_fixedDrivesFilled = true;
-    return drives;
-}
-
-void G_ResetFixedDrives() {
-    FixedDrives().clear();
-    g_fixedDrivesFilled = false;
+    return *drives;
 }
 
 bool G_CheckInstallFolder(std::string& folder) {
     if (g_files_exist.empty())
         return true;
-    if (!EndsInSeparator(folder))
+    if (!G_EndsInSeparator(folder))
         folder += '\\';
     std::unique_ptr<File> file = G_OpenFile((folder + g_files_exist).c_str(), File::modeRead);
     if (!file)

@@ -6,12 +6,11 @@
 
 #include "script/script.h"
 
-// The fixed drives among C: to J: (host roots), filled on the first call and kept.
+// The fixed drives among C: to J: (host roots), asked of the host on the first call and kept for
+// the run.
 StringList& G_GetFixedDrives();
 // True when the folder holds files_exist; appends a backslash to a folder that lacks a trailing
 // separator (unless files_exist is empty, which accepts any folder unchanged).
 bool G_CheckInstallFolder(std::string& folder);
 // The first fixed drive and files_localpaths entry that passes the check, else the fallback.
 std::string G_GetDefaultFolder();
-// Forgets the fixed-drive list, so that a test's fake drives are asked again.
-void G_ResetFixedDrives();

@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "download/server_list.h"
-#include "script/open_file.h"
+#include "common/server_list.h"
 
 using StringList = std::vector<std::string>;
 

@@ -1,50 +1,12 @@
-// Finding and reading the install script: the script's name from the command line, the reader
-// that fills the section table, the completeness check and the refusal of paths that leave
-// their folders.
-#include <array>
-#include <cstddef>
-#include <mutex>
-
-#include "files/file_helpers.h"
-#include "files/reports.h"
-#include "platform/host.h"
+// Reading the install script: the reader that fills the section table line by line and the
+// completeness check. The script's name, the stored texts and the path check have files of
+// their own beside this one.
+#include "common/open_file.h"
+#include "common/reports.h"
 #include "script/script.h"
 #include "script/stored_texts.h"
 
 namespace {
-
-// ---- The two stored texts -------------------------------------------------------------------
-// Each is kept with 128 added to every byte and a zero byte at its end, in a writable buffer
-// that the loader restores in place once per process.
-
-template <size_t N>
-constexpr std::array<unsigned char, N> Shifted(const char (&text)[N]) {
-    std::array<unsigned char, N> out{};
-    for (size_t i = 0; i + 1 < N; ++i)
-        out[i] = static_cast<unsigned char>((static_cast<unsigned char>(text[i]) + 128) & 0xFF);
-    out[N - 1] = 0;
-    return out;
-}
-
-constinit auto g_storedCredit = Shifted("Quake3 add-on installer, free software");
-constinit auto g_storedSecond =
-    Shifted("Nobody reads this line; it rides along in every copy of the installer.");
-
-std::once_flag g_restoreOnce;
-
-void Restore(unsigned char* text) {
-    for (; *text != 0; ++text)
-        *text = static_cast<unsigned char>((*text + 128) & 0xFF);
-}
-
-void RestoreStoredTexts() {
-    std::call_once(g_restoreOnce, [] {
-        Restore(g_storedCredit.data());
-        Restore(g_storedSecond.data());
-    });
-}
-
-// ---- Reading ----------------------------------------------------------------------------------
 
 constexpr const char* kWhiteSpace = " \t\r\n\v\f";
 
@@ -106,107 +68,7 @@ void ReadLine(std::string& line, Targets& current) {
         current.servers->Add(line);
 }
 
-// ---- Paths that leave their folder ------------------------------------------------------------
-
-bool StartsWithDrive(const std::string& path) {
-    if (path.size() < 2 || path[1] != ':')
-        return false;
-    char c = path[0];
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-// A component made of dots and spaces only, with two dots or more: "..", and spellings such as
-// ".. " or "..." that Windows may read as ".." (it drops trailing dots and spaces from names).
-bool IsParentComponent(const std::string& component) {
-    size_t dots = 0;
-    for (char c : component) {
-        if (c == '.')
-            ++dots;
-        else if (c != ' ')
-            return false;
-    }
-    return dots >= 2;
-}
-
-// The name before the first comma; empty when the line has no comma.
-std::string BeforeComma(const std::string& line) {
-    size_t comma = line.find(',');
-    return comma == std::string::npos ? std::string() : line.substr(0, comma);
-}
-
-// The text after the first comma; empty when the line has no comma.
-std::string AfterComma(const std::string& line) {
-    size_t comma = line.find(',');
-    return comma == std::string::npos ? std::string() : line.substr(comma + 1);
-}
-
-bool CheckList(const char* key, const StringList& list, std::string (*name)(const std::string&)) {
-    for (const std::string& line : list) {
-        if (G_IsEscapingPath(name(line))) {
-            G_DebugOut("Install script refused: [%s] line \"%s\" names a path outside its folder",
-                       key, line.c_str());
-            return false;
-        }
-    }
-    return true;
-}
-
-std::string WholeLine(const std::string& line) {
-    return line;
-}
-
 }  // namespace
-
-const char* G_StoredText(int index) {
-    if (index == 0)
-        return reinterpret_cast<const char*>(g_storedCredit.data());
-    if (index == 1)
-        return reinterpret_cast<const char*>(g_storedSecond.data());
-    return nullptr;
-}
-
-std::string G_GetScriptName() {
-    const std::string commandLine = plat::GetCommandLine();
-    std::string name = commandLine;
-    size_t quote = name.find('"');
-    if (quote != std::string::npos) {
-        // The quoted program path, without its folder: the script is looked up in the current
-        // directory. A missing closing quote keeps the rest of the line.
-        name.erase(0, quote + 1);
-        size_t close = name.find('"');
-        if (close != std::string::npos)
-            name.erase(close);
-        size_t sep = G_FindLastSeparator(name);
-        if (sep != std::string::npos)
-            name.erase(0, sep + 1);
-    }
-    size_t exe = name.find(".exe");
-    if (exe != std::string::npos)
-        return name.substr(0, exe) + ".ini";
-
-    // No ".exe" in lower case (always so on Linux): the program's own path with ".ini" in place
-    // of an ".exe" in any letter case, or appended when it has none. A quoted program path keeps
-    // only its file name, as above.
-    std::string program = plat::GetProgramPath();
-    if (!program.empty() && program.front() == '"') {
-        program.erase(0, 1);
-        size_t close = program.find('"');
-        if (close != std::string::npos)
-            program.erase(close);
-        size_t sep = G_FindLastSeparator(program);
-        if (sep != std::string::npos)
-            program.erase(0, sep + 1);
-    }
-    if (program.size() >= 4) {
-        std::string ext = program.substr(program.size() - 4);
-        for (char& c : ext)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        if (ext == ".exe")
-            program.erase(program.size() - 4);
-    }
-    return program + ".ini";
-}
 
 void G_StripComment(std::string& line) {
     size_t at = line.find(';');
@@ -244,33 +106,6 @@ bool G_CheckSections() {
     return true;
 }
 
-bool G_IsEscapingPath(const std::string& path) {
-    if (path.empty())
-        return false;
-    if (G_IsSeparator(path[0]) || StartsWithDrive(path))
-        return true;
-    size_t start = 0;
-    for (;;) {
-        size_t sep = path.find_first_of("/\\", start);
-        std::string component = path.substr(start, sep == std::string::npos ? sep : sep - start);
-        if (IsParentComponent(component))
-            return true;
-        if (sep == std::string::npos)
-            return false;
-        start = sep + 1;
-    }
-}
-
-bool G_CheckScriptPaths() {
-    // The names the worker writes or deletes: a required file's name (copied into the install
-    // folder, downloaded into the current directory), a file to delete, and a link's name below
-    // the programs folder. A link's target only says what the shortcut starts, so it may point
-    // anywhere.
-    return CheckList("files_install", g_files_install, BeforeComma) &&
-           CheckList("files_delete", g_files_delete, WholeLine) &&
-           CheckList("files_create", g_files_create, AfterComma);
-}
-
 bool G_LoadInstallScript() {
     ResetValues();
     const std::string name = G_GetScriptName();
@@ -292,7 +127,7 @@ bool G_LoadInstallScript() {
     }
     file.reset();
 
-    RestoreStoredTexts();
+    G_RestoreStoredTexts();
     g_creditLine = G_StoredText(0);
 
     if (!G_CheckSections())

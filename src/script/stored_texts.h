@@ -5,3 +5,5 @@
 // The stored text 0 (the credit line) or 1, as it stands now: still shifted before the first
 // load, restored after it. Null for any other index.
 const char* G_StoredText(int index);
+// Restores both texts in place; only the first call does anything.
+void G_RestoreStoredTexts();

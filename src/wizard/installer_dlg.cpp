@@ -2,13 +2,15 @@
 
 #include <system_error>
 
+#include "common/open_file.h"
+#include "common/run_state.h"
 #include "install/install_worker.h"
 #include "platform/host.h"
 #include "platform/pause_gate.h"
 #include "script/folder_check.h"
 #include "script/script.h"
 
-int g_wizardStep = 0;
+int& g_wizardStep = G_RunState().wizard.step;
 
 namespace {
 constexpr const char* kNextCaption = "Next  ->";
@@ -25,7 +27,7 @@ constexpr const char* kAlertCaption = "Alert";
 
 CInstallerDlg::CInstallerDlg(ui::DialogView& view) : m_view(view) {
     // One dialog per process; the step counter starts with it.
-    g_wizardStep = 0;
+    g_wizardStep = kIntroStep;
 }
 
 CInstallerDlg::~CInstallerDlg() {
@@ -269,7 +271,7 @@ void CInstallerDlg::OnHttpClicked() {
 void CInstallerDlg::OnNextClicked() {
     ++g_wizardStep;
     switch (g_wizardStep) {
-        case 1:
+        case kTextFileStep:
             ShowIntroScreen(false);
             FillDefaultFolder();
             if (m_textFileEdit.GetLineCount() == 1) {
@@ -279,7 +281,7 @@ void CInstallerDlg::OnNextClicked() {
                 ShowTextFileScreen(true);
             }
             break;
-        case 2:
+        case kFolderStep:
             if (m_acceptRadio.GetCheck() != 0) {
                 ShowTextFileScreen(false);
                 ShowFolderScreen(true);
@@ -288,7 +290,7 @@ void CInstallerDlg::OnNextClicked() {
                 plat::ExitProcess(0);
             }
             break;
-        case 3:
+        case kProgressStep:
             if (ReadInstallFolder()) {
                 ShowFolderScreen(false);
                 ShowProgressScreen(true);
@@ -299,7 +301,7 @@ void CInstallerDlg::OnNextClicked() {
                 --g_wizardStep;
             }
             break;
-        case 4:
+        case kFinalStep:
             plat::ExitProcess(0);
         default:
             break;
@@ -324,14 +326,39 @@ void CInstallerDlg::WorkerEnded() {
     m_installThread = nullptr;
 }
 
-bool CInstallerDlg::WorkerRunning() {
-    std::lock_guard<std::mutex> lock(m_threadMutex);
-    return m_installThread != nullptr;
-}
-
 void CInstallerDlg::JoinWorker() {
     if (m_worker)
         m_worker->Join();
+}
+
+// ---- what the install worker sees -----------------------------------------------------------
+
+bool CInstallerDlg::DownloadChecked() {
+    return m_downloadCheck.GetCheck() != 0;
+}
+
+int CInstallerDlg::ProtocolMask() {
+    return (m_ftpCheck.GetCheck() != 0 ? CServerList::kFtpBit : 0) |
+           (m_httpCheck.GetCheck() != 0 ? CServerList::kHttpBit : 0);
+}
+
+ProgressLine CInstallerDlg::ItemLine() {
+    return ProgressLine(&m_itemProgress, &m_itemLabel);
+}
+
+ProgressLine CInstallerDlg::OverallLine() {
+    return ProgressLine(&m_overallProgress, &m_overallLabel);
+}
+
+void CInstallerDlg::ShowOutcome(const std::string& outcome) {
+    ShowProgressScreen(false);
+    ShowFinalScreen();
+    // The run is over once the closing screen is up: from here on Escape and the close box end
+    // the program at once, never asking whether to stop an installation that has finished. (The
+    // two calls left only show the outcome.)
+    WorkerEnded();
+    m_messageLabel.SetText(outcome);
+    RedrawWindow();
 }
 
 // ---- exit and browse ------------------------------------------------------------------------

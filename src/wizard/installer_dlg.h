@@ -5,14 +5,25 @@
 #include <mutex>
 #include <string>
 
+#include "install/worker_dialog.h"
 #include "ui/controls.h"
 
 class InstallThread;
 
-// Counts the presses of Next; the new value selects what a press does.
-extern int g_wizardStep;
+// Counts the presses of Next (it lives in the run state); the new value names the screen the
+// press leads to and so selects what the press does.
+extern int& g_wizardStep;
 
-class CInstallerDlg final : public ui::DialogEvents {
+// The values of g_wizardStep: the screen the dialog is on, in the order Next walks them.
+enum WizardStep : int {
+    kIntroStep = 0,     // screen 1, the introduction
+    kTextFileStep = 1,  // screen 2, the text file to accept or reject
+    kFolderStep = 2,    // screen 3, the game folder and the download choices
+    kProgressStep = 3,  // screen 4, the installation in progress
+    kFinalStep = 4,     // screen 5, the outcome
+};
+
+class CInstallerDlg final : public ui::DialogEvents, public WorkerDialog {
   public:
     explicit CInstallerDlg(ui::DialogView& view);
     ~CInstallerDlg() override;
@@ -26,6 +37,17 @@ class CInstallerDlg final : public ui::DialogEvents {
     void OnInitDialog() override;
     void OnCommand(int id) override;
     void OnCancel() override;
+
+    // ---- what the install worker sees ----
+    const std::string& InstallFolder() const override { return m_installFolder; }
+    bool DownloadChecked() override;
+    int ProtocolMask() override;
+    ProgressLine ItemLine() override;
+    ProgressLine OverallLine() override;
+    void ShowOutcome(const std::string& outcome) override;
+
+  private:
+    void DoDataExchange();
 
     // ---- screens ----
     void ShowIntroScreen(bool show);
@@ -50,11 +72,11 @@ class CInstallerDlg final : public ui::DialogEvents {
     void OnBrowseClicked();
     void RedrawWindow();
 
+    // ---- the worker ----
+    void StartWorker();
     // The worker's end: clears m_installThread (under the hand-over lock).
     void WorkerEnded();
-    // True while a worker runs (for tests and the exit question).
-    bool WorkerRunning();
-    // Waits until the worker thread, if one was started, has ended (tests tear down with it).
+    // Waits until the worker thread, if one was started, has ended.
     void JoinWorker();
 
     // Control members, in declaration order.
@@ -86,14 +108,6 @@ class CInstallerDlg final : public ui::DialogEvents {
     // The running worker, null when none runs. Guarded by m_threadMutex: the worker clears it
     // at its end, the UI thread reads it when the user wants to leave.
     InstallThread* m_installThread = nullptr;
-    // Icon 128; the view shows it.
-    int m_icon = 128;
-
-    ui::DialogView& View() { return m_view; }
-
-  private:
-    void DoDataExchange();
-    void StartWorker();
 
     ui::DialogView& m_view;
     std::mutex m_threadMutex;

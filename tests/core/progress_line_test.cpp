@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "install/progress_line.h"
+#include "common/progress_line.h"
 #include "ui/headless/headless_view.h"
 
 namespace {

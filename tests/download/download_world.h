@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/run_state.h"
 #include "download/download.h"
 #include "script/script.h"
 #include "support/servers.h"
@@ -40,7 +41,7 @@ class World {
   public:
     explicit World(const std::vector<Served>& servers) {
         g_files_inetpaths.Clear();
-        G_ResetDownloadState();
+        G_ResetRunState();
         uint16_t ftpPort = 0;
         uint16_t httpPort = 0;
         for (const Served& s : servers) {
@@ -80,7 +81,7 @@ class World {
     }
 
     ~World() {
-        G_ResetDownloadState();
+        G_ResetRunState();
         G_SetInternetPorts(21, 80);
         g_files_inetpaths.Clear();
     }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "files/file_helpers.h"
-#include "script/open_file.h"
+#include "common/open_file.h"
 #include "support/test_support.h"
 
 using testing_support::Bytes;

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "files/file_helpers.h"
-#include "files/reports.h"
+#include "common/reports.h"
 #include "platform/host.h"
-#include "script/open_file.h"
+#include "common/open_file.h"
 #include "support/test_support.h"
 
 using testing_support::DebugCapture;

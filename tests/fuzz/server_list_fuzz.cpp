@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "download/server_list.h"
+#include "common/server_list.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "files/copy_remove.h"
 #include "localops/recording_view.h"
 #include "platform/host.h"
-#include "script/open_file.h"
+#include "common/open_file.h"
 #include "support/test_support.h"
 
 #ifdef _WIN32

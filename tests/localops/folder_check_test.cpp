@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/open_file.h"
+#include "common/run_state.h"
 #include "platform/host.h"
 #include "script/folder_check.h"
 #include "support/test_support.h"
@@ -27,11 +29,11 @@ class FolderCheck : public ::testing::Test {
         m_localpaths = g_files_localpaths;
         g_files_exist = kMarker;
         g_files_localpaths.clear();
-        G_ResetFixedDrives();
+        G_ResetRunState();
     }
     void TearDown() override {
         plat::SetDriveTypeOverride({});
-        G_ResetFixedDrives();
+        G_ResetRunState();
         g_files_exist = m_exist;
         g_files_localpaths = m_localpaths;
     }
@@ -92,7 +94,7 @@ TEST_F(FolderCheck, FixedDrivesAreAskedOnceInLetterOrder) {
     EXPECT_TRUE(m_asked.empty());
 
     // The reset for tests asks again.
-    G_ResetFixedDrives();
+    G_ResetRunState();
     EXPECT_EQ(G_GetFixedDrives(), StringList{Root('D')});
 }
 
@@ -197,7 +199,7 @@ TEST_F(FolderCheck, DefaultFolderFromFakeDrives) {
         SCOPED_TRACE(c.name);
         ScratchDir scratch;  // a fresh folder per case, and the current directory
         m_asked.clear();
-        G_ResetFixedDrives();
+        G_ResetRunState();
         FakeDrivesByLetter(c.drives);
         g_files_localpaths.clear();
         for (const std::string& sub : c.subs)
@@ -222,7 +224,7 @@ TEST_F(FolderCheck, EmptyMarkerProposesTheFirstFixedDriveAndFirstEntry) {
     FakeDrivesByLetter({{'D', DriveType::CdRom}, {'E', DriveType::Fixed}, {'F', DriveType::Fixed}});
     EXPECT_EQ(G_GetDefaultFolder(), Root('E') + "Games\\Quake III Arena");
 
-    G_ResetFixedDrives();
+    G_ResetRunState();
     FakeDrivesByLetter({});
     EXPECT_EQ(G_GetDefaultFolder(), Root('C') + "Games\\Quake III Arena");
 }
@@ -243,14 +245,14 @@ TEST_F(FolderCheck, EmptyLocalPathsProposesADriveRoot) {
 
 #ifndef _WIN32
     // A fixed drive whose root holds the marker is proposed as it stands.
-    G_ResetFixedDrives();
+    G_ResetRunState();
     FakeDrivesByLetter({{'C', DriveType::Fixed}, {'E', DriveType::Fixed}});
     WriteFile(plat::NativePath(Root('E') + kMarker), "pak");
     EXPECT_EQ(G_GetDefaultFolder(), Root('E'));
 #endif
 
     g_files_exist.clear();
-    G_ResetFixedDrives();
+    G_ResetRunState();
     FakeDrivesByLetter({{'E', DriveType::Fixed}});
     EXPECT_EQ(G_GetDefaultFolder(), Root('E'));
 }

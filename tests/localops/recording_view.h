@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "install/progress_line.h"
+#include "common/progress_line.h"
 #include "ui/headless/headless_view.h"
 
 namespace localops_test {

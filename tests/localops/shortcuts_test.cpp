@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/run_state.h"
 #include "files/shortcuts.h"
 #include "localops/desktop_entry.h"
 #include "localops/recording_view.h"
@@ -66,10 +67,10 @@ class Links : public ::testing::Test {
         user = scratch / "user/Programs";
         plat::SetSpecialFolderOverride(plat::CSIDL_COMMON_PROGRAMS, common);
         plat::SetSpecialFolderOverride(plat::CSIDL_PROGRAMS, user);
-        G_ResetProgramsFolder();
+        G_ResetRunState();
     }
     void TearDown() override {
-        G_ResetProgramsFolder();
+        G_ResetRunState();
         plat::SetSpecialFolderOverride(plat::CSIDL_COMMON_PROGRAMS, std::nullopt);
         plat::SetSpecialFolderOverride(plat::CSIDL_PROGRAMS, std::nullopt);
     }
@@ -100,7 +101,7 @@ TEST_F(Links, ProgramsFolderPrefersAllUsersAndIsKept) {
     // Looked up once: a change of the folders is not seen until the reset.
     plat::SetSpecialFolderOverride(plat::CSIDL_COMMON_PROGRAMS, scratch / "elsewhere");
     EXPECT_EQ(G_GetProgramsFolder(nullptr), common);
-    G_ResetProgramsFolder();
+    G_ResetRunState();
     EXPECT_EQ(G_GetProgramsFolder(nullptr), scratch / "elsewhere");
 }
 
@@ -112,7 +113,7 @@ TEST_F(Links, ProgramsFolderOfTheUserWhenNotMultiUser) {
 
     // A lookup that found nothing is not repeated either.
     plat::SetSpecialFolderOverride(plat::CSIDL_PROGRAMS, "");
-    G_ResetProgramsFolder();
+    G_ResetRunState();
     EXPECT_EQ(G_GetProgramsFolder(nullptr), "");
     plat::SetSpecialFolderOverride(plat::CSIDL_PROGRAMS, user);
     EXPECT_EQ(G_GetProgramsFolder(nullptr), "");
@@ -355,7 +356,7 @@ TEST_F(LinkLines, ShortcutThatCannotBeSaved) {
 TEST_F(LinkLines, NoProgramsFolderMakesNoLink) {
     plat::SetSpecialFolderOverride(plat::CSIDL_COMMON_PROGRAMS, "");
     plat::SetSpecialFolderOverride(plat::CSIDL_PROGRAMS, "");
-    G_ResetProgramsFolder();
+    G_ResetRunState();
     const bool existedBefore = Exists("/Play No Folder.desktop");
     G_CreateShortcut(installFolder, "quake3.exe,Play No Folder", &screen.item);
     EXPECT_EQ(Exists("/Play No Folder.desktop"), existedBefore);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/run_state.h"
 #include "files/shortcuts.h"
 #include "localops/recording_view.h"
 #include "platform/host.h"
@@ -43,7 +44,7 @@ bool InTestPrefix() {
 }
 
 TEST(Win32Drives, FixedDrivesAreThoseTheSystemCallsFixed) {
-    G_ResetFixedDrives();
+    G_ResetRunState();
     std::vector<std::string> expected;
     for (char letter = 'C'; letter <= 'J'; ++letter) {
         const std::string root = std::string(1, letter) + ":\\";
@@ -56,7 +57,7 @@ TEST(Win32Drives, FixedDrivesAreThoseTheSystemCallsFixed) {
         EXPECT_EQ(::GetDriveTypeA("D:\\"), static_cast<UINT>(DRIVE_CDROM));
         EXPECT_EQ(expected, std::vector<std::string>{"C:\\"});  // the CD-ROM D: is skipped
     }
-    G_ResetFixedDrives();
+    G_ResetRunState();
 }
 
 TEST(Win32Drives, DefaultFolderIsFoundOnTheRealFixedDrive) {
@@ -68,7 +69,7 @@ TEST(Win32Drives, DefaultFolderIsFoundOnTheRealFixedDrive) {
     const std::string entry = scratch.Path().substr(3) + "\\Quake III Arena";
     g_files_localpaths = {scratch.Path().substr(3) + "\\elsewhere", entry};
     WriteFile(scratch.Path() + "\\Quake III Arena\\baseq3\\pak0.pk3", "pak");
-    G_ResetFixedDrives();
+    G_ResetRunState();
     EXPECT_EQ(G_GetDefaultFolder(), "C:\\" + entry + "\\");
     std::string typed = "C:\\" + entry;
     EXPECT_TRUE(G_CheckInstallFolder(typed));
@@ -77,11 +78,11 @@ TEST(Win32Drives, DefaultFolderIsFoundOnTheRealFixedDrive) {
     EXPECT_EQ(cdrom, "D:\\" + entry + "\\");
     g_files_exist = saved;
     g_files_localpaths = savedPaths;
-    G_ResetFixedDrives();
+    G_ResetRunState();
 }
 
 TEST(Win32StartMenu, ProgramsFoldersComeFromTheShell) {
-    G_ResetProgramsFolder();
+    G_ResetRunState();
     const std::string common = G_GetSpecialFolder(nullptr, plat_csidl_common);
     const std::string user = G_GetSpecialFolder(nullptr, plat_csidl_programs);
     char expected[MAX_PATH] = {};
@@ -92,7 +93,7 @@ TEST(Win32StartMenu, ProgramsFoldersComeFromTheShell) {
     EXPECT_EQ(user, expected);
     EXPECT_FALSE(common.empty());
     EXPECT_EQ(G_GetProgramsFolder(nullptr), common);  // the all-users folder is preferred
-    G_ResetProgramsFolder();
+    G_ResetRunState();
 }
 
 // The fields of a saved shortcut, read back through IShellLinkA.
@@ -142,10 +143,10 @@ class Win32Links : public ::testing::Test {
         programs = scratch.Path() + "\\Start Menu\\Programs";
         fs::create_directories(programs);
         plat::SetSpecialFolderOverride(plat_csidl_common, programs);
-        G_ResetProgramsFolder();
+        G_ResetRunState();
     }
     void TearDown() override {
-        G_ResetProgramsFolder();
+        G_ResetRunState();
         plat::SetSpecialFolderOverride(plat_csidl_common, std::nullopt);
     }
 
@@ -241,7 +242,7 @@ TEST_F(Win32Links, LinkPathLongerThanTheBufferIsRefused) {
 TEST_F(Win32Links, ShortcutInTheRealStartMenu) {
     // No folder override: the shell's own all-users programs folder.
     plat::SetSpecialFolderOverride(plat_csidl_common, std::nullopt);
-    G_ResetProgramsFolder();
+    G_ResetRunState();
     const std::string menu = G_GetProgramsFolder(nullptr);
     ASSERT_FALSE(menu.empty());
     const std::string group = "q3 installer test " + fs::path(scratch.Path()).filename().string();

@@ -15,7 +15,7 @@
 
 #include "platform/file.h"
 #include "platform/host.h"
-#include "script/open_file.h"
+#include "common/open_file.h"
 #include "support/test_support.h"
 
 using testing_support::Bytes;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/open_file.h"
 #include "script/script.h"
 #include "script/stored_texts.h"
 #include "script_test_util.h"

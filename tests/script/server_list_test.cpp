@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "download/server_list.h"
+#include "common/server_list.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+#include "common/run_state.h"
 #include "wizard/wizard_harness.h"
 
 #include <chrono>
@@ -62,11 +63,9 @@ ProgramRun::ProgramRun(testing_support::ScratchDir& dir,
     const char* argv[] = {"./setup"};
     plat::SetCommandLine(1, argv);
     plat::SetDriveTypeOverride([](const std::string&) { return plat::DriveType::NoRootDir; });
-    G_ResetFixedDrives();
     plat::SetSpecialFolderOverride(plat::CSIDL_COMMON_PROGRAMS, std::string());
     plat::SetSpecialFolderOverride(plat::CSIDL_PROGRAMS, dir / "menu");
-    G_ResetProgramsFolder();
-    G_ResetDownloadState();
+    G_ResetRunState();
     plat::SetExitHook([this](int code) {
         if (m_onExit)
             m_onExit(code);
@@ -81,10 +80,9 @@ ProgramRun::~ProgramRun() {
     }
     plat::SetExitHook(nullptr);
     plat::SetDriveTypeOverride(nullptr);
-    G_ResetFixedDrives();
     plat::SetSpecialFolderOverride(plat::CSIDL_COMMON_PROGRAMS, std::nullopt);
     plat::SetSpecialFolderOverride(plat::CSIDL_PROGRAMS, std::nullopt);
-    G_ResetProgramsFolder();
+    G_ResetRunState();
     plat::PauseGate::Instance().Resume();
 }
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "script/open_file.h"
+#include "common/open_file.h"
 #include "script/script.h"
 
 int main(int argc, char** argv) {

@@ -1,15 +1,15 @@
 // A progress bar bound to its caption label: the item line and the overall line of the
-// progress screen. Only the install worker uses them; every call is a control call that the
-// UI thread handles before it returns.
+// progress screen. Only the install worker uses them (the worker, the download and the copy);
+// every call is a control call that the UI thread handles before it returns.
 #pragma once
 
 #include <string>
 
 #include "ui/controls.h"
 
-// The one buffer every caption is formatted in; it holds only the latest caption. A caption that
-// does not fit is cut to the buffer, never written past it.
-extern char g_szProgressText[1024];
+// The one buffer every caption is formatted in (it lives in the run state); it holds only the
+// latest caption. A caption that does not fit is cut to the buffer, never written past it.
+extern char (&g_szProgressText)[1024];
 
 class ProgressLine {
 public:

@@ -1,4 +1,4 @@
-#include "files/reports.h"
+#include "common/reports.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "script/open_file.h"
+#include "common/open_file.h"
 
 std::unique_ptr<File> G_OpenFile(const char* name, unsigned flags) {
     try {

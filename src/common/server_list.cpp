@@ -1,4 +1,4 @@
-#include "download/server_list.h"
+#include "common/server_list.h"
 
 std::string CutField(std::string& line, const std::string& sep) {
     size_t at = line.find(sep);

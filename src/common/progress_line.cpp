@@ -1,10 +1,12 @@
-#include "install/progress_line.h"
+#include "common/progress_line.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-char g_szProgressText[1024];
+#include "common/run_state.h"
+
+char (&g_szProgressText)[1024] = G_RunState().progress.text;
 
 void ProgressLine::SetText(const char* format, ...) {
     if (format == nullptr) {

@@ -22,8 +22,13 @@ public:
     // Empties every slot (the program fills its list once; tests load many scripts).
     void Clear();
 
+    // The protocol of an entry.
     static constexpr uint8_t kFtp = 0;
     static constexpr uint8_t kHttp = 1;
+    // The bits of a protocol mask: which kinds of server a download may use.
+    static constexpr int kFtpBit = 1;
+    static constexpr int kHttpBit = 2;
+    static constexpr int MaskBit(uint8_t protocol) { return protocol == kFtp ? kFtpBit : kHttpBit; }
 
 private:
     std::vector<uint8_t> m_protocol;

@@ -1,0 +1,90 @@
+// The state of a run, in one place: everything a subsystem keeps from one call to the next while
+// the installer runs, one struct per subsystem. The program makes one run per process; tests make
+// many and put it all back with G_ResetRunState. Settings that tests and benchmarks choose (the
+// ports, the pacing) are not run state and survive a reset.
+//
+// Only the install worker touches the run state while it runs; the UI thread reads none of it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/inet/inet.h"
+
+// Files move in blocks of this many bytes, locally and from servers.
+constexpr unsigned kBlockSize = 4096;
+
+// The folder check: the fixed drives among C: to J:, asked of the host once.
+struct FolderCheckState {
+    std::optional<std::vector<std::string>> fixedDrives;
+};
+
+// Local files: the block buffer of the copy and the programs folder, looked up once.
+struct LocalFileState {
+    std::array<char, kBlockSize> block{};
+    std::optional<std::string> programsFolder;
+};
+
+// The download engine: the internet session, the one FTP and one HTTP connection kept open for
+// the next request to the same address, the remote file each last opened, the next server to try
+// and the block buffer of the transfers.
+struct DownloadState {
+    std::unique_ptr<inet::Session> session;
+    std::unique_ptr<inet::FtpConnection> ftp;
+    std::string ftpAddress;
+    std::unique_ptr<inet::HttpConnection> http;
+    std::string httpAddress;
+    std::unique_ptr<inet::RemoteFile> ftpFile;
+    std::unique_ptr<inet::HttpFile> httpFile;
+    int32_t currentServer = 0;
+    std::array<char, kBlockSize> block{};
+
+    // Closes the remote files, then the connections, then the session.
+    void CloseAll();
+};
+
+// The progress lines: the one buffer every caption is formatted in.
+struct ProgressState {
+    char text[1024] = {};
+};
+
+// The wizard: the presses of Next so far.
+struct WizardState {
+    int step = 0;
+};
+
+// What tests and benchmarks choose and a reset keeps: the ports the download engine connects to
+// (21 and 80 in the program).
+struct RunSettings {
+    uint16_t ftpPort = 21;
+    uint16_t httpPort = 80;
+};
+
+struct RunState {
+    RunSettings settings;
+    FolderCheckState folderCheck;
+    LocalFileState files;
+    DownloadState download;
+    ProgressState progress;
+    WizardState wizard;
+};
+
+// The process's one run state; never destroyed, so a worker still running while the process
+// ends finds it intact.
+RunState& G_RunState();
+// Closes whatever the last run left open and puts every subsystem back to its start; the
+// settings stay.
+void G_ResetRunState();
+
+// Closes an internet object (idempotent) and lets it go.
+template <class T>
+void G_CloseAndRelease(std::unique_ptr<T>& object) {
+    if (object) {
+        object->Close();
+        object.reset();
+    }
+}
