@@ -4,37 +4,31 @@
 
 namespace {
 
-// Calls visit(position) for each separator from the first; stops when visit returns false.
-template <class Visit>
-void ForEachSeparator(const std::string& path, Visit visit) {
+// The position of the first separator, or of the last one; npos when there is none.
+size_t FindSeparator(const std::string& path, bool last) {
+    size_t found = std::string::npos;
     for (size_t i = 0; i < path.size(); ++i) {
         if (plat::IsDbcsLeadByte(static_cast<unsigned char>(path[i]))) {
             ++i;  // the trail byte is part of the character
             continue;
         }
-        if (G_IsSeparator(path[i]) && !visit(i))
-            return;
+        if (G_IsSeparator(path[i])) {
+            found = i;
+            if (!last)
+                break;
+        }
     }
+    return found;
 }
 
 }  // namespace
 
 size_t G_FindFirstSeparator(const std::string& path) {
-    size_t found = std::string::npos;
-    ForEachSeparator(path, [&](size_t i) {
-        found = i;
-        return false;
-    });
-    return found;
+    return FindSeparator(path, false);
 }
 
 size_t G_FindLastSeparator(const std::string& path) {
-    size_t found = std::string::npos;
-    ForEachSeparator(path, [&](size_t i) {
-        found = i;
-        return true;
-    });
-    return found;
+    return FindSeparator(path, true);
 }
 
 bool G_EndsInSeparator(const std::string& path) {

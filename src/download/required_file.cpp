@@ -68,15 +68,7 @@ bool G_CloseTransfer(std::unique_ptr<File> temp) {
 
 unsigned G_GetFileBlock(inet::RemoteFile& remote, File& temp) {
     // The internet block buffer, apart from the local copy's; one block transfer at a time.
-    char* block = G_RunState().download.block.data();
-    unsigned count;
-    try {
-        count = remote.Read(block, kBlockSize);
-    } catch (const InternetException& e) {
-        G_ReportInetException(e, "G_GetFileBlock");
-        return 0;
-    }
-    return G_WriteFileBlock(temp, block, count) ? count : 0;
+    return G_MoveBlock(remote, temp, G_RunState().download.block, G_ReportInetException);
 }
 
 bool G_RenameDownload(const std::string& name) {

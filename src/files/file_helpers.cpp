@@ -36,15 +36,7 @@ bool G_WriteFileBlock(File& file, const void* data, unsigned count) {
 
 unsigned G_GetFileBlock(File& source, File& destination) {
     // The local block buffer; only the install worker moves blocks, one file after another.
-    char* block = G_RunState().files.block.data();
-    unsigned count;
-    try {
-        count = source.Read(block, kBlockSize);
-    } catch (const FileException& e) {
-        G_ReportFileException(e, "G_GetFileBlock");
-        return 0;
-    }
-    return G_WriteFileBlock(destination, block, count) ? count : 0;
+    return G_MoveBlock(source, destination, G_RunState().files.block, G_ReportFileException);
 }
 
 void G_CreateDirectories(std::string path) {

@@ -3,6 +3,7 @@
 // caught here, reported, and turned into 0 or false.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +20,20 @@ int32_t G_GetFileLengthByName(const std::string& path);
 bool G_WriteFileBlock(File& file, const void* data, unsigned count);
 // Moves at most 4096 bytes from source to destination; the count moved, 0 at the end or on failure.
 unsigned G_GetFileBlock(File& source, File& destination);
+// One block move through buffer from any source with Read(buffer, count) (a local file or a
+// remote one): a read that throws Exception is reported under G_GetFileBlock and moves nothing.
+template <class Exception, class Source>
+unsigned G_MoveBlock(Source& source, File& destination, std::array<char, kBlockSize>& buffer,
+                     void (*report)(const Exception&, std::string)) {
+    unsigned count;
+    try {
+        count = source.Read(buffer.data(), kBlockSize);
+    } catch (const Exception& e) {
+        report(e, "G_GetFileBlock");
+        return 0;
+    }
+    return G_WriteFileBlock(destination, buffer.data(), count) ? count : 0;
+}
 // Creates every directory along the path; the first component is the root and never created.
 void G_CreateDirectories(std::string path);
 

@@ -1,5 +1,6 @@
 #include "wizard/installer_dlg.h"
 
+#include <initializer_list>
 #include <system_error>
 
 #include "common/open_file.h"
@@ -13,6 +14,13 @@
 int& g_wizardStep = G_RunState().wizard.step;
 
 namespace {
+
+// Shows or hides the controls of one screen, in the order given.
+void ShowControls(std::initializer_list<ui::Control*> controls, bool show) {
+    for (ui::Control* control : controls)
+        control->Show(show);
+}
+
 constexpr const char* kNextCaption = "Next  ->";
 constexpr const char* kExitCaption = "Exit";
 constexpr const char* kFinishCaption = "Finish";
@@ -96,33 +104,25 @@ void CInstallerDlg::OnInitDialog() {
 }
 
 void CInstallerDlg::OnCommand(int id) {
-    switch (id) {
-        case ui::IDC_NEXT_BUTTON:
-            OnNextClicked();
-            break;
-        case ui::IDC_ACCEPT_RADIO:
-            OnAcceptClicked();
-            break;
-        case ui::IDC_REJECT_RADIO:
-            OnRejectClicked();
-            break;
-        case ui::IDC_BROWSE_BUTTON:
-            OnBrowseClicked();
-            break;
-        case ui::IDC_EXIT_BUTTON:
-            OnExitClicked();
-            break;
-        case ui::IDC_DOWNLOAD_CHECK:
-            OnDownloadClicked();
-            break;
-        case ui::IDC_FTP_CHECK:
-            OnFtpClicked();
-            break;
-        case ui::IDC_HTTP_CHECK:
-            OnHttpClicked();
-            break;
-        default:
-            break;
+    // The dialog's command map: the control clicked and its handler.
+    static constexpr struct {
+        int id;
+        void (CInstallerDlg::*handler)();
+    } kCommands[] = {
+        {ui::IDC_NEXT_BUTTON, &CInstallerDlg::OnNextClicked},
+        {ui::IDC_ACCEPT_RADIO, &CInstallerDlg::OnAcceptClicked},
+        {ui::IDC_REJECT_RADIO, &CInstallerDlg::OnRejectClicked},
+        {ui::IDC_BROWSE_BUTTON, &CInstallerDlg::OnBrowseClicked},
+        {ui::IDC_EXIT_BUTTON, &CInstallerDlg::OnExitClicked},
+        {ui::IDC_DOWNLOAD_CHECK, &CInstallerDlg::OnDownloadClicked},
+        {ui::IDC_FTP_CHECK, &CInstallerDlg::OnFtpClicked},
+        {ui::IDC_HTTP_CHECK, &CInstallerDlg::OnHttpClicked},
+    };
+    for (const auto& command : kCommands) {
+        if (command.id == id) {
+            (this->*command.handler)();
+            return;
+        }
     }
 }
 
@@ -149,9 +149,7 @@ void CInstallerDlg::SetExitButton(const char* caption, bool enable) {
 }
 
 void CInstallerDlg::ShowIntroScreen(bool show) {
-    m_messageGroup.Show(show);
-    m_messageLabel.Show(show);
-    m_bannerPicture.Show(show);
+    ShowControls({&m_messageGroup, &m_messageLabel, &m_bannerPicture}, show);
     if (!show)
         return;
     m_messageLabel.SetText(g_scr1_intro);
@@ -160,10 +158,7 @@ void CInstallerDlg::ShowIntroScreen(bool show) {
 }
 
 void CInstallerDlg::ShowTextFileScreen(bool show) {
-    m_choiceGroup.Show(show);
-    m_textFileEdit.Show(show);
-    m_acceptRadio.Show(show);
-    m_rejectRadio.Show(show);
+    ShowControls({&m_choiceGroup, &m_textFileEdit, &m_acceptRadio, &m_rejectRadio}, show);
     if (!show)
         return;
     m_acceptRadio.SetText(g_scr2_accept);
@@ -172,14 +167,7 @@ void CInstallerDlg::ShowTextFileScreen(bool show) {
 }
 
 void CInstallerDlg::ShowFolderScreen(bool show) {
-    m_messageGroup.Show(show);
-    m_folderGroup.Show(show);
-    m_folderIntroLabel.Show(show);
-    m_folderEdit.Show(show);
-    m_downloadCheck.Show(show);
-    m_ftpCheck.Show(show);
-    m_httpCheck.Show(show);
-    m_browseButton.Show(show);
+    ShowControls({&m_messageGroup, &m_folderGroup, &m_folderIntroLabel, &m_folderEdit, &m_downloadCheck, &m_ftpCheck, &m_httpCheck, &m_browseButton}, show);
     if (show) {
         m_folderIntroLabel.SetText(g_scr3_intro);
         m_downloadCheck.SetText(g_scr3_check);
@@ -199,12 +187,7 @@ void CInstallerDlg::ShowFolderScreen(bool show) {
 }
 
 void CInstallerDlg::ShowProgressScreen(bool show) {
-    m_bannerPicture.Show(show);
-    m_overallProgress.Show(show);
-    m_overallLabel.Show(show);
-    m_itemProgress.Show(show);
-    m_itemLabel.Show(show);
-    m_creditLabel.Show(show);
+    ShowControls({&m_bannerPicture, &m_overallProgress, &m_overallLabel, &m_itemProgress, &m_itemLabel, &m_creditLabel}, show);
     if (!show)
         return;
     m_creditLabel.SetText(g_creditLine);
@@ -214,9 +197,7 @@ void CInstallerDlg::ShowProgressScreen(bool show) {
 }
 
 void CInstallerDlg::ShowFinalScreen() {
-    m_bannerPicture.Show(true);
-    m_messageGroup.Show(true);
-    m_messageLabel.Show(true);
+    ShowControls({&m_bannerPicture, &m_messageGroup, &m_messageLabel}, true);
     SetNextButton(kDoneCaption, true);
     SetExitButton(nullptr, false);
 }
@@ -392,3 +373,4 @@ void CInstallerDlg::OnBrowseClicked() {
         return;
     m_folderEdit.SetText(chosen.path.substr(0, chosen.fileOffset));
 }
+
