@@ -1,5 +1,5 @@
-// Small helpers shared by the benchmarks: clocks and statistics, a scratch folder, the source
-// file of the copy benchmarks and the `cp` they are compared with.
+// Small helpers shared by the benchmarks: the quick run, clocks and statistics, a scratch folder,
+// the source file of the copy benchmarks and the `cp` they are compared with.
 #pragma once
 
 #include <spawn.h>
@@ -20,6 +20,25 @@ extern char** environ;
 namespace bench {
 
 using Clock = std::chrono::steady_clock;
+
+// True when the first argument is --quick, which is then taken out of the arguments. A quick run
+// only shows that the benchmark still works: small sizes, one round, every step of a full run,
+// and no goal judged (figures from so little work say nothing).
+inline bool TakeQuick(int& argc, char**& argv) {
+    if (argc < 2 || std::strcmp(argv[1], "--quick") != 0)
+        return false;
+    argv[1] = argv[0];
+    ++argv;
+    --argc;
+    return true;
+}
+
+// The word on a goal: met or MISSED, or not judged at all in a quick run.
+inline const char* Verdict(bool quick, bool met) {
+    if (quick)
+        return "not judged in a quick run";
+    return met ? "met" : "MISSED";
+}
 
 inline double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();

@@ -5,7 +5,8 @@
 // next. For reference the run also times a plain loop of 64 KiB read(2)/write(2), the floor of
 // any copy that moves the bytes through the program (cp lets the kernel copy them).
 //
-// Usage: copy_bench [MiB] [rounds]   (defaults 256 and 5). Goal: within 1.2x of cp.
+// Usage: copy_bench [--quick] [MiB] [rounds]   (defaults 256 and 5; --quick: 4 MiB, one round,
+// the goal not judged). Goal: within 1.2x of cp.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,8 +70,9 @@ double TimeCopyFile(const std::string& folder, const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 256;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+    const bool quick = bench::TakeQuick(argc, argv);
+    const size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : quick ? 4 : 256;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : quick ? 1 : 5;
     plat::SetPacing(0);
 
     const std::string dir = bench::MakeScratch("q3bench");
@@ -130,7 +132,7 @@ int main(int argc, char** argv) {
         std::printf("median       G_CopyFile %.3f s, cp %.3f s, read/write %.3f s\n", Median(ours),
                     Median(theirs), Median(plain));
         std::printf("ratio:       %.2fx of cp (goal: within 1.20x) %s; %.2fx of read/write\n",
-                    ratio, ratio <= 1.2 ? "met" : "MISSED", o / p);
+                    ratio, bench::Verdict(quick, ratio <= 1.2), o / p);
     }
 
     fs::current_path(previous);

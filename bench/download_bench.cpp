@@ -3,6 +3,7 @@
 // Prints the best of several rounds for each and the ratio program / curl (goal: at most 1.2).
 //
 // Run: tools/bench (or build/release/bench/download_bench after a release build).
+// Usage: download_bench [--quick]   (--quick: 4 MiB, one round, the goal not judged)
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -33,8 +34,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint32_t kSize = 256u * 1024u * 1024u;
-constexpr int kRounds = 3;
+// The file and the rounds; a quick run (--quick) makes them small and judges no goal.
+uint32_t g_size = 256u * 1024u * 1024u;
+int g_rounds = 3;
+bool g_quick = false;
 
 pid_t Spawn(const std::vector<std::string>& argv, int* stdoutPipe) {
     posix_spawn_file_actions_t actions;
@@ -119,7 +122,7 @@ double RunCurl(const std::vector<std::string>& argv) {
 
 void CheckDownloaded(const std::string& path) {
     std::error_code ec;
-    if (fs::file_size(path, ec) != kSize)
+    if (fs::file_size(path, ec) != g_size)
         throw std::runtime_error(path + " is not complete");
     fs::remove(path);
 }
@@ -134,7 +137,7 @@ struct Result {
 Result Measure(const char* protocol, int mask, const std::string& url,
                const std::vector<std::string>& curlOptions) {
     Result best{1e9, 1e9, 0, 0};
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < g_rounds; ++round) {
         ui::HeadlessView view;
         ui::Control itemBar(&view, ui::IDC_ITEM_PROGRESS), itemLabel(&view, ui::IDC_ITEM_LABEL);
         ui::Control overallBar(&view, ui::IDC_OVERALL_PROGRESS),
@@ -146,7 +149,7 @@ Result Measure(const char* protocol, int mask, const std::string& url,
         rusage before{}, after{};
         ::getrusage(RUSAGE_SELF, &before);
         double t = Seconds(
-            [&] { code = G_DownloadRequiredFile(mask, "big.bin", kSize, &item, &overall); });
+            [&] { code = G_DownloadRequiredFile(mask, "big.bin", g_size, &item, &overall); });
         ::getrusage(RUSAGE_SELF, &after);
         if (code != 0)
             throw std::runtime_error(std::string(protocol) + " download failed");
@@ -172,18 +175,26 @@ Result Measure(const char* protocol, int mask, const std::string& url,
 }
 
 void Print(const char* protocol, const Result& r) {
-    const double mib = kSize / (1024.0 * 1024.0);
+    const double mib = g_size / (1024.0 * 1024.0);
     const double ratio = r.program / r.curl;
+    const char* goal = ratio <= 1.2 ? "(goal 1.2 met)" : "(goal 1.2 NOT met)";
+    if (g_quick)
+        goal = "(goal 1.2 not judged in a quick run)";
     std::printf(
         "%-5s program %6.3f s (%6.1f MiB/s, cpu %.3f s)   curl %6.3f s (%6.1f MiB/s, cpu %.3f s)"
         "   ratio %.2f %s\n",
         protocol, r.program, mib / r.program, r.programCpu, r.curl, mib / r.curl, r.curlCpu, ratio,
-        ratio <= 1.2 ? "(goal 1.2 met)" : "(goal 1.2 NOT met)");
+        goal);
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--quick") {
+        g_quick = true;
+        g_size = 4u * 1024u * 1024u;
+        g_rounds = 1;
+    }
     plat::SetPacing(0);
     const std::string python = "/usr/bin/python3";
     const std::string tools = std::string(Q3_SOURCE_DIR) + "/tools/";
@@ -201,7 +212,7 @@ int main() {
             std::ofstream out(root + "/big.bin", std::ios::binary);
             std::vector<uint32_t> block(1 << 18);
             uint32_t x = 12345;
-            for (uint32_t done = 0; done < kSize; done += block.size() * 4) {
+            for (uint32_t done = 0; done < g_size; done += block.size() * 4) {
                 for (uint32_t& v : block)
                     v = x = x * 1664525u + 1013904223u;
                 out.write(reinterpret_cast<const char*>(block.data()), block.size() * 4);
@@ -213,7 +224,7 @@ int main() {
         Server ftp({python, tools + "ftp_server.py", "--root", root});
         G_SetInternetPorts(ftp.Port(), http.Port());
         fs::current_path(work);
-        std::printf("256 MiB from 127.0.0.1, best of %d rounds\n", kRounds);
+        std::printf("%u MiB from 127.0.0.1, best of %d rounds\n", g_size >> 20, g_rounds);
 
         g_files_inetpaths.Clear();
         g_files_inetpaths.Add("http://127.0.0.1/");

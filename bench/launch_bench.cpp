@@ -7,7 +7,8 @@
 // start, then several timed ones; the median and the best are printed. Goal: first paint
 // within 100 ms.
 //
-// Usage: launch_bench [rounds]   (default 10)
+// Usage: launch_bench [--quick] [rounds]   (default 10; --quick: the warm-up and one round, the
+// goal not judged)
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -170,7 +171,8 @@ Launch Measure(xcb_connection_t* c, const std::string& program, const std::strin
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::atoi(argv[1]) : 10;
+    const bool quick = bench::TakeQuick(argc, argv);
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : quick ? 1 : 10;
     const std::string dir = bench::MakeScratch("q3bench-launch");
     if (dir.empty()) {
         std::perror("mkdtemp");
@@ -252,7 +254,7 @@ int main(int argc, char** argv) {
                 bench::Best(mapped) * 1e3, bench::Best(painted) * 1e3, bench::Best(cpu) * 1e3,
                 bench::Best(barePainted) * 1e3, bench::Best(bareCpu) * 1e3);
             std::printf("goal:     first paint within 100 ms (median) %s\n",
-                        median <= 0.1 ? "met" : "MISSED");
+                        bench::Verdict(quick, median <= 0.1));
         }
     }
     if (c != nullptr)

@@ -5,7 +5,8 @@
 // best round counts. After each round the bars must show what the copy's last updates set.
 //
 // Qt's offscreen platform unless QT_QPA_PLATFORM or DISPLAY names another.
-// Usage: qt_copy_bench [MiB] [rounds]   (defaults 256 and 5). Goal: within 1.2x of cp.
+// Usage: qt_copy_bench [--quick] [MiB] [rounds]   (defaults 256 and 5; --quick: 4 MiB, one round,
+// the goal not judged). Goal: within 1.2x of cp.
 #include <QApplication>
 #include <QEventLoop>
 #include <QMetaObject>
@@ -82,8 +83,9 @@ Round TimeQtCopy(ui::QtView& view, const std::string& folder, const std::string&
 }  // namespace
 
 int main(int argc, char** argv) {
-    const size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 256;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+    const bool quick = bench::TakeQuick(argc, argv);
+    const size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : quick ? 4 : 256;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : quick ? 1 : 5;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;
@@ -147,7 +149,7 @@ int main(int argc, char** argv) {
         std::printf("median       Qt view %.3f s, cp %.3f s\n", bench::Median(ours),
                     bench::Median(theirs));
         std::printf("ratio:       %.2fx of cp (goal: within 1.20x) %s\n", ratio,
-                    ratio <= 1.2 ? "met" : "MISSED");
+                    bench::Verdict(quick, ratio <= 1.2));
     }
 
     fs::current_path(previous);
