@@ -64,7 +64,6 @@ inline std::string ValueOf(const std::string& key) {
         std::string address, path, user, password;
         if (!row->pServers->GetAt(i, protocol, address, path, user, password))
             return "<gap>";
-        // Appended piece by piece: GCC 12 sees a false overlap in a prefix + string&& at -O2.
         if (!out.empty())
             out += '|';
         out += protocol == 0 ? "ftp:" : "http:";

@@ -100,10 +100,7 @@ TEST(ServerList, EleventhLineIsRejectedAndTheTenStay) {
         std::string address, path, user, password;
         ASSERT_TRUE(list.GetAt(i, protocol, address, path, user, password)) << i;
         EXPECT_EQ(address, "host" + std::to_string(i));
-        std::string expected = "p";     // built by appending: GCC 12 sees a false overlap in
-        expected += std::to_string(i);  // "p" + std::string&& at -O2
-        expected += '/';
-        EXPECT_EQ(path, expected);
+        EXPECT_EQ(path, "p" + std::to_string(i) + "/");
     }
     uint8_t protocol = 9;
     std::string address = "x", path, user, password;
