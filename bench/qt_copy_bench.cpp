@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "bench_util.h"
-#include "files/copy_remove.h"
 #include "common/progress_line.h"
+#include "files/copy_remove.h"
 #include "platform/host.h"
 #include "ui/controls.h"
 #include "ui/qt/qt_view.h"

@@ -17,7 +17,8 @@ void ProgressLine::SetText(const char* format, ...) {
     va_start(args, format);
     int n = std::vsnprintf(g_szProgressText, sizeof g_szProgressText, format, args);
     va_end(args);
-    if (n < 0) g_szProgressText[0] = '\0';
+    if (n < 0)
+        g_szProgressText[0] = '\0';
     m_pLabel->SetText(g_szProgressText);
 }
 

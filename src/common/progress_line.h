@@ -12,7 +12,7 @@
 extern char (&g_szProgressText)[1024];
 
 class ProgressLine {
-public:
+  public:
     ProgressLine(ui::Control* bar, ui::Control* label) : m_pBar(bar), m_pLabel(label) {}
 
     // printf-style caption; a null format empties the label. The bar is left alone.
@@ -30,9 +30,11 @@ public:
     void SetPos(int pos);
     void Step(int amount);
     // The position this line last set or advanced, not read back from the bar.
-    int GetPos() const { return m_nPos; }
+    int GetPos() const {
+        return m_nPos;
+    }
 
-private:
+  private:
     ui::Control* m_pBar;
     ui::Control* m_pLabel;
     int m_nPos = 0;

@@ -8,14 +8,17 @@
 
 namespace {
 
-constexpr const char* kReportFormat = "Error!\n\nFunction:\t%s\nObject:\t%s\nErrCode:\t%i\nErrText:\t%s";
+constexpr const char* kReportFormat =
+    "Error!\n\nFunction:\t%s\nObject:\t%s\nErrCode:\t%i\nErrText:\t%s";
 
 // The message as a buffer of 256 characters holds it: at most 255, "<n/a>" when there is none.
 template <class E>
 std::string ErrorText(const E& e) {
     std::string text;
-    if (!e.GetErrorMessage(text)) return "<n/a>";
-    if (text.size() > 255) text.resize(255);
+    if (!e.GetErrorMessage(text))
+        return "<n/a>";
+    if (text.size() > 255)
+        text.resize(255);
     return text;
 }
 
@@ -31,7 +34,8 @@ void G_ReportInetException(const InternetException& e, std::string function) {
 }
 
 void G_DebugOut(const char* format, ...) {
-    if (!plat::DebugSinkActive() || format == nullptr) return;
+    if (!plat::DebugSinkActive() || format == nullptr)
+        return;
     va_list args;
     va_start(args, format);
     va_list copy;

@@ -7,13 +7,14 @@
 #include <vector>
 
 class CServerList {
-public:
+  public:
     explicit CServerList(int capacity);
 
     // Parses one script line into the next free slot; true when it was accepted.
     bool Add(const std::string& line);
     bool SetAt(int index, const std::string& line);
-    // Copies a stored entry; false (outputs untouched) for an index outside the list or a free slot.
+    // Copies a stored entry; false (outputs untouched) for an index outside the list or a free
+    // slot.
     bool GetAt(int index, uint8_t& protocol, std::string& address, std::string& path,
                std::string& user, std::string& password) const;
     int GetCount() const { return m_count; }
@@ -30,7 +31,7 @@ public:
     static constexpr int kHttpBit = 2;
     static constexpr int MaskBit(uint8_t protocol) { return protocol == kFtp ? kFtpBit : kHttpBit; }
 
-private:
+  private:
     std::vector<uint8_t> m_protocol;
     std::vector<std::string> m_address;
     std::vector<std::string> m_path;

@@ -77,6 +77,7 @@ inet::FtpConnection* G_ConnectToFTP(const std::string& address, const std::strin
 
 inet::HttpConnection* G_ConnectToHTTP(const std::string& address, uint16_t port) {
     DownloadState& state = G_RunState().download;
-    return Connect(state.http, state.httpAddress, address, "G_ConnectToHTTP",
-                   [&](inet::Session& session) { return session.GetHttpConnection(address, port); });
+    return Connect(
+        state.http, state.httpAddress, address, "G_ConnectToHTTP",
+        [&](inet::Session& session) { return session.GetHttpConnection(address, port); });
 }

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "files/file_helpers.h"
 #include "common/open_file.h"
 #include "common/reports.h"
+#include "files/file_helpers.h"
 #include "platform/host.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <memory>
 #include <optional>
 
-#include "files/file_helpers.h"
 #include "common/open_file.h"
 #include "common/reports.h"
 #include "common/run_state.h"
+#include "files/file_helpers.h"
 #include "platform/host.h"
 
 bool G_InitComLibrary() {

@@ -167,7 +167,9 @@ void CInstallerDlg::ShowTextFileScreen(bool show) {
 }
 
 void CInstallerDlg::ShowFolderScreen(bool show) {
-    ShowControls({&m_messageGroup, &m_folderGroup, &m_folderIntroLabel, &m_folderEdit, &m_downloadCheck, &m_ftpCheck, &m_httpCheck, &m_browseButton}, show);
+    ShowControls({&m_messageGroup, &m_folderGroup, &m_folderIntroLabel, &m_folderEdit,
+                  &m_downloadCheck, &m_ftpCheck, &m_httpCheck, &m_browseButton},
+                 show);
     if (show) {
         m_folderIntroLabel.SetText(g_scr3_intro);
         m_downloadCheck.SetText(g_scr3_check);
@@ -187,7 +189,9 @@ void CInstallerDlg::ShowFolderScreen(bool show) {
 }
 
 void CInstallerDlg::ShowProgressScreen(bool show) {
-    ShowControls({&m_bannerPicture, &m_overallProgress, &m_overallLabel, &m_itemProgress, &m_itemLabel, &m_creditLabel}, show);
+    ShowControls({&m_bannerPicture, &m_overallProgress, &m_overallLabel, &m_itemProgress,
+                  &m_itemLabel, &m_creditLabel},
+                 show);
     if (!show)
         return;
     m_creditLabel.SetText(g_creditLine);
@@ -373,4 +377,3 @@ void CInstallerDlg::OnBrowseClicked() {
         return;
     m_folderEdit.SetText(chosen.path.substr(0, chosen.fileOffset));
 }
-

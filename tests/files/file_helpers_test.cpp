@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "files/file_helpers.h"
 #include "common/open_file.h"
+#include "files/file_helpers.h"
 #include "support/test_support.h"
 
 using testing_support::Bytes;

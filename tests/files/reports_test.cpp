@@ -8,10 +8,10 @@
 #include <ostream>
 #include <string>
 
-#include "files/file_helpers.h"
-#include "common/reports.h"
-#include "platform/host.h"
 #include "common/open_file.h"
+#include "common/reports.h"
+#include "files/file_helpers.h"
+#include "platform/host.h"
 #include "support/test_support.h"
 
 using testing_support::DebugCapture;

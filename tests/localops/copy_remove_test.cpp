@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "common/open_file.h"
 #include "files/copy_remove.h"
 #include "localops/recording_view.h"
 #include "platform/host.h"
-#include "common/open_file.h"
 #include "support/test_support.h"
 
 #ifdef _WIN32

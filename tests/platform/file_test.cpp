@@ -13,9 +13,9 @@
 #include <string>
 #include <utility>
 
+#include "common/open_file.h"
 #include "platform/file.h"
 #include "platform/host.h"
-#include "common/open_file.h"
 #include "support/test_support.h"
 
 using testing_support::Bytes;

@@ -1,5 +1,5 @@
-#include "common/run_state.h"
 #include "wizard/wizard_harness.h"
+#include "common/run_state.h"
 
 #include <chrono>
 
