@@ -1,6 +1,8 @@
 // Reading the install script: the reader that fills the section table line by line and the
 // completeness check. The script's name, the stored texts and the path check have files of
 // their own beside this one.
+#include <string_view>
+
 #include "common/open_file.h"
 #include "common/reports.h"
 #include "script/script.h"
@@ -9,6 +11,7 @@
 namespace {
 
 constexpr const char* kWhiteSpace = " \t\r\n\v\f";
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 void TrimRight(std::string& s) {
     size_t end = s.find_last_not_of(kWhiteSpace);
@@ -116,8 +119,12 @@ bool G_LoadInstallScript() {
     Targets current;
     try {
         std::string line;
-        while (file->ReadString(line))
+        for (bool first = true; file->ReadString(line); first = false) {
+            // Windows editors may write a UTF-8 byte-order mark in front of the first section.
+            if (first && line.starts_with(kUtf8Bom))
+                line.erase(0, kUtf8Bom.size());
             ReadLine(line, current);
+        }
         file->Close();
     } catch (const FileException& e) {
         // Half a script is no script.
