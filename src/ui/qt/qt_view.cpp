@@ -14,6 +14,7 @@
 #include "res/dialog_template.h"
 #include "ui/qt/control_widgets.h"
 #include "ui/qt/wizard_window.h"
+#include "ui/ui_thread_call.h"
 
 namespace ui {
 
@@ -118,31 +119,21 @@ struct QtView::Impl {
 
     // Runs f on the UI thread and returns its result. From another thread the call is queued to
     // the UI thread and waited for; the UI thread runs it from whichever loop it is in, a message
-    // box's included.
+    // box's included, after the bar positions noted before it.
     template <class F>
     auto OnUi(F&& f) -> std::invoke_result_t<F> {
-        using R = std::invoke_result_t<F>;
-        if (QThread::currentThread() == window->thread())
-            return f();
-        if constexpr (std::is_void_v<R>) {
-            QMetaObject::invokeMethod(
-                window.get(),
-                [this, &f] {
-                    FlushBars();
-                    f();
-                },
-                Qt::BlockingQueuedConnection);
-        } else {
-            R result{};
-            QMetaObject::invokeMethod(
-                window.get(),
-                [this, &result, &f] {
-                    FlushBars();
-                    result = f();
-                },
-                Qt::BlockingQueuedConnection);
-            return result;
-        }
+        return CallOnUiThread(
+            OnUiThread(),
+            [this](auto& call) {
+                QMetaObject::invokeMethod(
+                    window.get(),
+                    [this, &call] {
+                        FlushBars();
+                        call();
+                    },
+                    Qt::BlockingQueuedConnection);
+            },
+            f);
     }
 
     // Runs f(entry) on the UI thread for a control of the template; an id the template does not

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "res/dialog_template.h"
+#include "ui/ui_thread_call.h"
 
 namespace ui {
 namespace {
@@ -53,19 +54,14 @@ struct Win32View::Impl {
     // runs where it is.
     template <class F>
     auto OnUi(F&& f) -> std::invoke_result_t<F> {
-        using R = std::invoke_result_t<F>;
         HWND hwnd = dlg.load();
-        if (hwnd == nullptr || GetCurrentThreadId() == uiThread)
-            return f();
-        if constexpr (std::is_void_v<R>) {
-            std::function<void()> call = [&f] { f(); };
-            SendMessageA(hwnd, kCallMessage, 0, reinterpret_cast<LPARAM>(&call));
-        } else {
-            R result{};
-            std::function<void()> call = [&result, &f] { result = f(); };
-            SendMessageA(hwnd, kCallMessage, 0, reinterpret_cast<LPARAM>(&call));
-            return result;
-        }
+        return CallOnUiThread(
+            hwnd == nullptr || GetCurrentThreadId() == uiThread,
+            [hwnd](auto& call) {
+                std::function<void()> message = [&call] { call(); };
+                SendMessageA(hwnd, kCallMessage, 0, reinterpret_cast<LPARAM>(&message));
+            },
+            f);
     }
 
     // Runs f(control window) on the UI thread; an id the dialog does not have gives a default.
