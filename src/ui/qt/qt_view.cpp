@@ -148,6 +148,33 @@ struct QtView::Impl {
             return f(*e);
         });
     }
+
+    // Applies op(entry) to a control on the UI thread, after the bar positions noted so far; a
+    // bar's record then follows its widget.
+    template <class Op>
+    void ApplyBarChange(int id, Op&& op) {
+        OnControl(id, [&](auto& e) {
+            FlushBars();
+            op(e);
+            if (IsBar(id))
+                Refresh(id);
+        });
+    }
+
+    // A control's new position, relative to the one it has or absolute. A bar's position from
+    // another thread is only noted; everything else is applied and waited for.
+    void MovePos(int id, bool relative, int value) {
+        if (IsBar(id) && !OnUiThread()) {
+            NotePos(id, relative, value);
+            return;
+        }
+        ApplyBarChange(id, [&](auto& e) {
+            if (relative)
+                window->OffsetPos(e, value);
+            else
+                window->SetPos(e, value);
+        });
+    }
 };
 
 QtView::QtView() : m_impl(std::make_unique<Impl>()) {}
@@ -213,38 +240,15 @@ int QtView::GetLineCount(int id) {
 }
 
 void QtView::SetRange(int id, int lower, int upper) {
-    m_impl->OnControl(id, [&](auto& e) {
-        m_impl->FlushBars();
-        m_impl->window->SetRange(e, lower, upper);
-        if (m_impl->IsBar(id))
-            m_impl->Refresh(id);
-    });
+    m_impl->ApplyBarChange(id, [&](auto& e) { m_impl->window->SetRange(e, lower, upper); });
 }
 
 void QtView::SetPos(int id, int pos) {
-    if (m_impl->IsBar(id) && !m_impl->OnUiThread()) {
-        m_impl->NotePos(id, false, pos);
-        return;
-    }
-    m_impl->OnControl(id, [&](auto& e) {
-        m_impl->FlushBars();
-        m_impl->window->SetPos(e, pos);
-        if (m_impl->IsBar(id))
-            m_impl->Refresh(id);
-    });
+    m_impl->MovePos(id, false, pos);
 }
 
 void QtView::OffsetPos(int id, int delta) {
-    if (m_impl->IsBar(id) && !m_impl->OnUiThread()) {
-        m_impl->NotePos(id, true, delta);
-        return;
-    }
-    m_impl->OnControl(id, [&](auto& e) {
-        m_impl->FlushBars();
-        m_impl->window->OffsetPos(e, delta);
-        if (m_impl->IsBar(id))
-            m_impl->Refresh(id);
-    });
+    m_impl->MovePos(id, true, delta);
 }
 
 int QtView::GetPos(int id) {
