@@ -210,10 +210,6 @@ WizardWindow::Entry* WizardWindow::Find(int id) {
     return it == m_entries.end() ? nullptr : &it->second;
 }
 
-std::exception_ptr WizardWindow::TakeFailure() {
-    return std::exchange(m_failure, nullptr);
-}
-
 void WizardWindow::FocusFirstTabStop() {
     for (const res::ControlDef& def : res::Controls()) {
         QWidget* w = m_entries[def.id].widget;
@@ -372,16 +368,7 @@ bool WizardWindow::Choose(const std::string& title, ChosenFile& chosen) {
 
 template <class F>
 void WizardWindow::Dispatch(F&& f) {
-    if (m_events == nullptr || m_failure)
-        return;
-    try {
-        f(*m_events);
-    } catch (...) {
-        // Qt cannot carry an exception through its event loop: keep it, end the loop, and let
-        // RunModal throw it again.
-        m_failure = std::current_exception();
-        done(0);
-    }
+    m_relay.Dispatch(std::forward<F>(f), [this] { done(0); });
 }
 
 void WizardWindow::Command(int id) {

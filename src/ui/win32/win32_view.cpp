@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "res/dialog_template.h"
+#include "ui/event_relay.h"
 #include "ui/ui_thread_call.h"
 
 namespace ui {
@@ -35,10 +36,9 @@ struct Win32View::Impl {
     HINSTANCE instance = GetModuleHandleA(nullptr);
     DWORD uiThread = GetCurrentThreadId();
     std::atomic<HWND> dlg{nullptr};
-    DialogEvents* events = nullptr;
+    EventRelay relay;
     HICON bigIcon = nullptr;
     HICON smallIcon = nullptr;
-    std::exception_ptr failure;
 
     Impl() {
         bigIcon = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(res::kIcon), IMAGE_ICON,
@@ -77,18 +77,11 @@ struct Win32View::Impl {
         });
     }
 
-    // Hands an event to the wizard's logic. What leaves a handler ends the dialog and is thrown
-    // again from RunModal: nothing may unwind through the dialog manager's frames.
+    // Hands an event to the wizard's logic; what leaves a handler ends the dialog (nothing may
+    // unwind through the dialog manager's frames) and is thrown again from RunModal.
     template <class F>
     void Dispatch(HWND hwnd, F&& f) {
-        if (events == nullptr || failure)
-            return;
-        try {
-            f(*events);
-        } catch (...) {
-            failure = std::current_exception();
-            EndDialog(hwnd, IDABORT);
-        }
+        relay.Dispatch(std::forward<F>(f), [hwnd] { EndDialog(hwnd, IDABORT); });
     }
 
     void Centre(HWND hwnd) {
@@ -188,16 +181,14 @@ void Win32View::RunModal(DialogEvents& events) {
     INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&icc);
     m_impl->uiThread = GetCurrentThreadId();
-    m_impl->events = &events;
-    m_impl->failure = nullptr;
+    m_impl->relay.TakeFailure();  // a new run starts with no failure
+    m_impl->relay.Attach(&events);
     DialogBoxParamA(m_impl->instance, MAKEINTRESOURCEA(res::kDialogId), nullptr, &Impl::Proc,
                     reinterpret_cast<LPARAM>(m_impl.get()));
-    m_impl->events = nullptr;
+    m_impl->relay.Attach(nullptr);
     m_impl->dlg.store(nullptr);
-    if (std::exception_ptr failure = m_impl->failure) {
-        m_impl->failure = nullptr;
+    if (std::exception_ptr failure = m_impl->relay.TakeFailure())
         std::rethrow_exception(failure);
-    }
 }
 
 void Win32View::SetText(int id, const std::string& text) {
