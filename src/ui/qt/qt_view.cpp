@@ -4,7 +4,6 @@
 #include <QMetaObject>
 #include <QThread>
 #include <QTimer>
-#include <algorithm>
 #include <map>
 #include <mutex>
 #include <type_traits>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "res/dialog_template.h"
+#include "ui/control_rules.h"
 #include "ui/qt/control_widgets.h"
 #include "ui/qt/wizard_window.h"
 #include "ui/ui_thread_call.h"
@@ -100,7 +100,7 @@ struct QtView::Impl {
         std::lock_guard<std::mutex> lock(barMutex);
         Bar& b = bars[id];
         const int target = relative ? b.pos + value : value;
-        const int clamped = std::clamp(target, b.lower, std::max(b.lower, b.upper));
+        const int clamped = ClampPos(target, b.lower, b.upper);
         if (clamped == b.pos)
             return;
         b.pos = clamped;

@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <utility>
 
+#include "ui/control_rules.h"
 #include "ui/qt/control_widgets.h"
 
 namespace ui::qtview {
@@ -271,12 +272,7 @@ void WizardWindow::ReplaceSel(Entry& e, const std::string& text) {
 }
 
 int WizardWindow::GetLineCount(Entry& e) {
-    const std::string t = GetText(e);
-    int lines = 1;
-    for (size_t i = 0; i + 1 < t.size(); ++i)
-        if (t[i] == '\r' && t[i + 1] == '\n')
-            ++lines;
-    return lines;
+    return LineCount(GetText(e));
 }
 
 void WizardWindow::SetRange(Entry& e, int lower, int upper) {
