@@ -5,8 +5,25 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
-class FileException {
+// What both failures carry: the message the system or the server gave (it may be empty).
+class HostException {
+public:
+    // The message text; false when the exception has none.
+    bool GetErrorMessage(std::string& text) const {
+        if (m_message.empty()) return false;
+        text = m_message;
+        return true;
+    }
+
+    std::string m_message;
+
+protected:
+    explicit HostException(std::string message) : m_message(std::move(message)) {}
+};
+
+class FileException : public HostException {
 public:
     // Cause codes, numbered as the Windows class library numbers them.
     enum Cause {
@@ -28,31 +45,16 @@ public:
     };
 
     FileException(int cause, std::string message, std::string fileName = {})
-        : m_cause(cause), m_message(std::move(message)), m_fileName(std::move(fileName)) {}
-
-    // The message text; false when the exception has none.
-    bool GetErrorMessage(std::string& text) const {
-        if (m_message.empty()) return false;
-        text = m_message;
-        return true;
-    }
+        : HostException(std::move(message)), m_cause(cause), m_fileName(std::move(fileName)) {}
 
     int m_cause;
-    std::string m_message;
     std::string m_fileName;
 };
 
-class InternetException {
+class InternetException : public HostException {
 public:
     InternetException(uint32_t error, std::string message)
-        : m_dwError(error), m_message(std::move(message)) {}
-
-    bool GetErrorMessage(std::string& text) const {
-        if (m_message.empty()) return false;
-        text = m_message;
-        return true;
-    }
+        : HostException(std::move(message)), m_dwError(error) {}
 
     uint32_t m_dwError;
-    std::string m_message;
 };

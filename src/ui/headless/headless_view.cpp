@@ -1,9 +1,10 @@
 #include "ui/headless/headless_view.h"
 
-#include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "res/dialog_template.h"
+#include "ui/control_rules.h"
 
 namespace ui {
 
@@ -21,6 +22,24 @@ ControlState& HeadlessView::At(int id) {
 
 void HeadlessView::Changed() {
     m_changed.notify_all();
+}
+
+template <class T>
+T HeadlessView::Get(int id, T ControlState::*field) {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return At(id).*field;
+}
+
+template <class T>
+void HeadlessView::Set(int id, T ControlState::*field, T value) {
+    Change(id, [&](ControlState& s) { s.*field = std::move(value); });
+}
+
+template <class F>
+void HeadlessView::Change(int id, F&& change) {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    change(At(id));
+    Changed();
 }
 
 void HeadlessView::RunModal(DialogEvents& events) {
@@ -82,93 +101,66 @@ void HeadlessView::Close() {
 }
 
 void HeadlessView::SetText(int id, const std::string& text) {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    At(id).text = text;
-    m_textLog.push_back({id, text});
-    Changed();
+    Change(id, [&](ControlState& s) {
+        s.text = text;
+        m_textLog.push_back({id, text});
+    });
 }
 
 std::string HeadlessView::GetText(int id) {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return At(id).text;
+    return Get(id, &ControlState::text);
 }
 
 void HeadlessView::SetVisible(int id, bool visible) {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    At(id).visible = visible;
-    Changed();
+    Set(id, &ControlState::visible, visible);
 }
 
 bool HeadlessView::IsVisible(int id) {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return At(id).visible;
+    return Get(id, &ControlState::visible);
 }
 
 void HeadlessView::SetEnabled(int id, bool enabled) {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    At(id).enabled = enabled;
-    Changed();
+    Set(id, &ControlState::enabled, enabled);
 }
 
 bool HeadlessView::IsEnabled(int id) {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return At(id).enabled;
+    return Get(id, &ControlState::enabled);
 }
 
 void HeadlessView::SetCheck(int id, int state) {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    At(id).check = state;
-    Changed();
+    Set(id, &ControlState::check, state);
 }
 
 int HeadlessView::GetCheck(int id) {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return At(id).check;
+    return Get(id, &ControlState::check);
 }
 
 void HeadlessView::ReplaceSel(int id, const std::string& text) {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    At(id).text += text;
-    Changed();
+    Change(id, [&](ControlState& s) { s.text += text; });
 }
 
 int HeadlessView::GetLineCount(int id) {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    const std::string& t = At(id).text;
-    // A multi-line edit box counts the lines it holds; "a\r\n" is two lines, "" is one.
-    int lines = 1;
-    for (size_t i = 0; i + 1 < t.size(); ++i)
-        if (t[i] == '\r' && t[i + 1] == '\n')
-            ++lines;
-    return lines;
+    return LineCount(Get(id, &ControlState::text));
 }
 
 void HeadlessView::SetRange(int id, int lower, int upper) {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    ControlState& s = At(id);
-    s.lower = lower & 0xFFFF;
-    s.upper = upper & 0xFFFF;
-    s.pos = std::clamp(s.pos, s.lower, std::max(s.lower, s.upper));
-    Changed();
+    Change(id, [&](ControlState& s) {
+        s.lower = RangeBound(lower);
+        s.upper = RangeBound(upper);
+        s.pos = ClampPos(s.pos, s.lower, s.upper);
+    });
 }
 
 void HeadlessView::SetPos(int id, int pos) {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    ControlState& s = At(id);
-    s.pos = std::clamp(pos, s.lower, std::max(s.lower, s.upper));
-    Changed();
+    Change(id, [&](ControlState& s) { s.pos = ClampPos(pos, s.lower, s.upper); });
 }
 
 void HeadlessView::OffsetPos(int id, int delta) {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    ControlState& s = At(id);
-    s.pos = std::clamp(s.pos + delta, s.lower, std::max(s.lower, s.upper));
-    Changed();
+    Change(id, [&](ControlState& s) { s.pos = ClampPos(s.pos + delta, s.lower, s.upper); });
 }
 
 int HeadlessView::GetPos(int id) {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return At(id).pos;
+    return Get(id, &ControlState::pos);
 }
 
 void HeadlessView::Redraw() {

@@ -102,6 +102,14 @@ class HeadlessView final : public DialogView {
   private:
     ControlState& At(int id);
     void Changed();
+    // A control's state under the view's lock: read, set one field of it, or change it as a
+    // whole; a change wakes the waiters.
+    template <class T>
+    T Get(int id, T ControlState::*field);
+    template <class T>
+    void Set(int id, T ControlState::*field, T value);
+    template <class F>
+    void Change(int id, F&& change);
 
     struct Event {
         enum { Command, CancelCommand, CloseLoop } kind;

@@ -6,6 +6,8 @@
 #include <QStylePainter>
 #include <algorithm>
 
+#include "ui/control_rules.h"
+
 namespace ui::qtview {
 
 // ---- PictureWidget ----
@@ -50,14 +52,14 @@ void PictureWidget::paintEvent(QPaintEvent*) {
 BlockProgress::BlockProgress(QWidget* parent, bool border) : QWidget(parent), m_border(border) {}
 
 void BlockProgress::SetRange(int lower, int upper) {
-    m_lower = lower & 0xFFFF;
-    m_upper = upper & 0xFFFF;
-    m_pos = std::clamp(m_pos, m_lower, std::max(m_lower, m_upper));
+    m_lower = RangeBound(lower);
+    m_upper = RangeBound(upper);
+    m_pos = ClampPos(m_pos, m_lower, m_upper);
     update();
 }
 
 void BlockProgress::SetPos(int pos) {
-    int clamped = std::clamp(pos, m_lower, std::max(m_lower, m_upper));
+    int clamped = ClampPos(pos, m_lower, m_upper);
     if (clamped == m_pos)
         return;
     m_pos = clamped;

@@ -4,7 +4,6 @@
 #include <QMetaObject>
 #include <QThread>
 #include <QTimer>
-#include <algorithm>
 #include <map>
 #include <mutex>
 #include <type_traits>
@@ -12,8 +11,10 @@
 #include <vector>
 
 #include "res/dialog_template.h"
+#include "ui/control_rules.h"
 #include "ui/qt/control_widgets.h"
 #include "ui/qt/wizard_window.h"
+#include "ui/ui_thread_call.h"
 
 namespace ui {
 
@@ -99,7 +100,7 @@ struct QtView::Impl {
         std::lock_guard<std::mutex> lock(barMutex);
         Bar& b = bars[id];
         const int target = relative ? b.pos + value : value;
-        const int clamped = std::clamp(target, b.lower, std::max(b.lower, b.upper));
+        const int clamped = ClampPos(target, b.lower, b.upper);
         if (clamped == b.pos)
             return;
         b.pos = clamped;
@@ -118,31 +119,21 @@ struct QtView::Impl {
 
     // Runs f on the UI thread and returns its result. From another thread the call is queued to
     // the UI thread and waited for; the UI thread runs it from whichever loop it is in, a message
-    // box's included.
+    // box's included, after the bar positions noted before it.
     template <class F>
     auto OnUi(F&& f) -> std::invoke_result_t<F> {
-        using R = std::invoke_result_t<F>;
-        if (QThread::currentThread() == window->thread())
-            return f();
-        if constexpr (std::is_void_v<R>) {
-            QMetaObject::invokeMethod(
-                window.get(),
-                [this, &f] {
-                    FlushBars();
-                    f();
-                },
-                Qt::BlockingQueuedConnection);
-        } else {
-            R result{};
-            QMetaObject::invokeMethod(
-                window.get(),
-                [this, &result, &f] {
-                    FlushBars();
-                    result = f();
-                },
-                Qt::BlockingQueuedConnection);
-            return result;
-        }
+        return CallOnUiThread(
+            OnUiThread(),
+            [this](auto& call) {
+                QMetaObject::invokeMethod(
+                    window.get(),
+                    [this, &call] {
+                        FlushBars();
+                        call();
+                    },
+                    Qt::BlockingQueuedConnection);
+            },
+            f);
     }
 
     // Runs f(entry) on the UI thread for a control of the template; an id the template does not
@@ -155,6 +146,33 @@ struct QtView::Impl {
             if (e == nullptr)
                 return R();
             return f(*e);
+        });
+    }
+
+    // Applies op(entry) to a control on the UI thread, after the bar positions noted so far; a
+    // bar's record then follows its widget.
+    template <class Op>
+    void ApplyBarChange(int id, Op&& op) {
+        OnControl(id, [&](auto& e) {
+            FlushBars();
+            op(e);
+            if (IsBar(id))
+                Refresh(id);
+        });
+    }
+
+    // A control's new position, relative to the one it has or absolute. A bar's position from
+    // another thread is only noted; everything else is applied and waited for.
+    void MovePos(int id, bool relative, int value) {
+        if (IsBar(id) && !OnUiThread()) {
+            NotePos(id, relative, value);
+            return;
+        }
+        ApplyBarChange(id, [&](auto& e) {
+            if (relative)
+                window->OffsetPos(e, value);
+            else
+                window->SetPos(e, value);
         });
     }
 };
@@ -222,38 +240,15 @@ int QtView::GetLineCount(int id) {
 }
 
 void QtView::SetRange(int id, int lower, int upper) {
-    m_impl->OnControl(id, [&](auto& e) {
-        m_impl->FlushBars();
-        m_impl->window->SetRange(e, lower, upper);
-        if (m_impl->IsBar(id))
-            m_impl->Refresh(id);
-    });
+    m_impl->ApplyBarChange(id, [&](auto& e) { m_impl->window->SetRange(e, lower, upper); });
 }
 
 void QtView::SetPos(int id, int pos) {
-    if (m_impl->IsBar(id) && !m_impl->OnUiThread()) {
-        m_impl->NotePos(id, false, pos);
-        return;
-    }
-    m_impl->OnControl(id, [&](auto& e) {
-        m_impl->FlushBars();
-        m_impl->window->SetPos(e, pos);
-        if (m_impl->IsBar(id))
-            m_impl->Refresh(id);
-    });
+    m_impl->MovePos(id, false, pos);
 }
 
 void QtView::OffsetPos(int id, int delta) {
-    if (m_impl->IsBar(id) && !m_impl->OnUiThread()) {
-        m_impl->NotePos(id, true, delta);
-        return;
-    }
-    m_impl->OnControl(id, [&](auto& e) {
-        m_impl->FlushBars();
-        m_impl->window->OffsetPos(e, delta);
-        if (m_impl->IsBar(id))
-            m_impl->Refresh(id);
-    });
+    m_impl->MovePos(id, true, delta);
 }
 
 int QtView::GetPos(int id) {

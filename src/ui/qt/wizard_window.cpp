@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <utility>
 
+#include "ui/control_rules.h"
 #include "ui/qt/control_widgets.h"
 
 namespace ui::qtview {
@@ -210,10 +211,6 @@ WizardWindow::Entry* WizardWindow::Find(int id) {
     return it == m_entries.end() ? nullptr : &it->second;
 }
 
-std::exception_ptr WizardWindow::TakeFailure() {
-    return std::exchange(m_failure, nullptr);
-}
-
 void WizardWindow::FocusFirstTabStop() {
     for (const res::ControlDef& def : res::Controls()) {
         QWidget* w = m_entries[def.id].widget;
@@ -275,12 +272,7 @@ void WizardWindow::ReplaceSel(Entry& e, const std::string& text) {
 }
 
 int WizardWindow::GetLineCount(Entry& e) {
-    const std::string t = GetText(e);
-    int lines = 1;
-    for (size_t i = 0; i + 1 < t.size(); ++i)
-        if (t[i] == '\r' && t[i + 1] == '\n')
-            ++lines;
-    return lines;
+    return LineCount(GetText(e));
 }
 
 void WizardWindow::SetRange(Entry& e, int lower, int upper) {
@@ -372,16 +364,7 @@ bool WizardWindow::Choose(const std::string& title, ChosenFile& chosen) {
 
 template <class F>
 void WizardWindow::Dispatch(F&& f) {
-    if (m_events == nullptr || m_failure)
-        return;
-    try {
-        f(*m_events);
-    } catch (...) {
-        // Qt cannot carry an exception through its event loop: keep it, end the loop, and let
-        // RunModal throw it again.
-        m_failure = std::current_exception();
-        done(0);
-    }
+    m_relay.Dispatch(std::forward<F>(f), [this] { done(0); });
 }
 
 void WizardWindow::Command(int id) {

@@ -11,6 +11,7 @@
 
 #include "res/dialog_template.h"
 #include "ui/controls.h"
+#include "ui/event_relay.h"
 #include "ui/qt/artwork.h"
 #include "ui/qt/dialog_units.h"
 
@@ -29,9 +30,9 @@ class WizardWindow : public QDialog {
     BaseUnits Units() const { return m_units; }
 
     // The handlers that clicks and keys go to; nullptr drops them.
-    void SetEvents(DialogEvents* events) { m_events = events; }
+    void SetEvents(DialogEvents* events) { m_relay.Attach(events); }
     // The first exception that left a handler (it also ended the modal loop).
-    std::exception_ptr TakeFailure();
+    std::exception_ptr TakeFailure() { return m_relay.TakeFailure(); }
     // Gives the focus to the first visible, enabled control with a tab stop, in template order.
     void FocusFirstTabStop();
     void End() { done(0); }
@@ -68,8 +69,7 @@ class WizardWindow : public QDialog {
     BaseUnits m_units;
     std::map<int, Entry> m_entries;
     std::vector<IconImage> m_icons;
-    DialogEvents* m_events = nullptr;
-    std::exception_ptr m_failure;
+    EventRelay m_relay;
 };
 
 }  // namespace ui::qtview

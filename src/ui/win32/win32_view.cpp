@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "res/dialog_template.h"
+#include "ui/event_relay.h"
+#include "ui/ui_thread_call.h"
 
 namespace ui {
 namespace {
@@ -34,10 +36,9 @@ struct Win32View::Impl {
     HINSTANCE instance = GetModuleHandleA(nullptr);
     DWORD uiThread = GetCurrentThreadId();
     std::atomic<HWND> dlg{nullptr};
-    DialogEvents* events = nullptr;
+    EventRelay relay;
     HICON bigIcon = nullptr;
     HICON smallIcon = nullptr;
-    std::exception_ptr failure;
 
     Impl() {
         bigIcon = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(res::kIcon), IMAGE_ICON,
@@ -53,19 +54,14 @@ struct Win32View::Impl {
     // runs where it is.
     template <class F>
     auto OnUi(F&& f) -> std::invoke_result_t<F> {
-        using R = std::invoke_result_t<F>;
         HWND hwnd = dlg.load();
-        if (hwnd == nullptr || GetCurrentThreadId() == uiThread)
-            return f();
-        if constexpr (std::is_void_v<R>) {
-            std::function<void()> call = [&f] { f(); };
-            SendMessageA(hwnd, kCallMessage, 0, reinterpret_cast<LPARAM>(&call));
-        } else {
-            R result{};
-            std::function<void()> call = [&result, &f] { result = f(); };
-            SendMessageA(hwnd, kCallMessage, 0, reinterpret_cast<LPARAM>(&call));
-            return result;
-        }
+        return CallOnUiThread(
+            hwnd == nullptr || GetCurrentThreadId() == uiThread,
+            [hwnd](auto& call) {
+                std::function<void()> message = [&call] { call(); };
+                SendMessageA(hwnd, kCallMessage, 0, reinterpret_cast<LPARAM>(&message));
+            },
+            f);
     }
 
     // Runs f(control window) on the UI thread; an id the dialog does not have gives a default.
@@ -81,18 +77,11 @@ struct Win32View::Impl {
         });
     }
 
-    // Hands an event to the wizard's logic. What leaves a handler ends the dialog and is thrown
-    // again from RunModal: nothing may unwind through the dialog manager's frames.
+    // Hands an event to the wizard's logic; what leaves a handler ends the dialog (nothing may
+    // unwind through the dialog manager's frames) and is thrown again from RunModal.
     template <class F>
     void Dispatch(HWND hwnd, F&& f) {
-        if (events == nullptr || failure)
-            return;
-        try {
-            f(*events);
-        } catch (...) {
-            failure = std::current_exception();
-            EndDialog(hwnd, IDABORT);
-        }
+        relay.Dispatch(std::forward<F>(f), [hwnd] { EndDialog(hwnd, IDABORT); });
     }
 
     void Centre(HWND hwnd) {
@@ -192,16 +181,14 @@ void Win32View::RunModal(DialogEvents& events) {
     INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&icc);
     m_impl->uiThread = GetCurrentThreadId();
-    m_impl->events = &events;
-    m_impl->failure = nullptr;
+    m_impl->relay.TakeFailure();  // a new run starts with no failure
+    m_impl->relay.Attach(&events);
     DialogBoxParamA(m_impl->instance, MAKEINTRESOURCEA(res::kDialogId), nullptr, &Impl::Proc,
                     reinterpret_cast<LPARAM>(m_impl.get()));
-    m_impl->events = nullptr;
+    m_impl->relay.Attach(nullptr);
     m_impl->dlg.store(nullptr);
-    if (std::exception_ptr failure = m_impl->failure) {
-        m_impl->failure = nullptr;
+    if (std::exception_ptr failure = m_impl->relay.TakeFailure())
         std::rethrow_exception(failure);
-    }
 }
 
 void Win32View::SetText(int id, const std::string& text) {

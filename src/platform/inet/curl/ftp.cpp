@@ -12,15 +12,9 @@ class CurlFtpFile final : public RemoteFile {
     explicit CurlFtpFile(std::unique_ptr<Transfer> transfer) : m_transfer(std::move(transfer)) {}
     ~CurlFtpFile() override { Close(); }
     unsigned Read(void* buffer, unsigned count) override {
-        if (!m_transfer)
-            throw MakeError(err::kIncorrectHandleState, "The file is closed.");
-        return m_transfer->Read(buffer, count > 4096 ? 4096 : count);
+        return ReadBlock(m_transfer.get(), buffer, count, "The file is closed.");
     }
-    void Close() override {
-        if (m_transfer)
-            m_transfer->Finish();
-        m_transfer.reset();
-    }
+    void Close() override { EndTransfer(m_transfer); }
 
   private:
     std::unique_ptr<Transfer> m_transfer;
@@ -72,12 +66,7 @@ class CurlFtpConnection final : public FtpConnection {
         if (!m_handles || m_handles->busy)
             return false;
         try {
-            auto transfer = Prepare(path, true);
-            transfer->Start();
-            transfer->DriveUntil([] { return false; });
-            transfer->Finish();
-            if (transfer->Result() != CURLE_OK)
-                return false;
+            Run(Prepare(path, true));
             curl_off_t length = -1;
             curl_easy_getinfo(m_handles->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
             if (length < 0)
@@ -121,6 +110,7 @@ class CurlFtpConnection final : public FtpConnection {
         return std::make_unique<Transfer>(m_handles, m_password);
     }
 
+    // Runs the transfer to its end; throws when it failed.
     void Run(std::unique_ptr<Transfer> transfer) {
         transfer->Start();
         transfer->DriveUntil([] { return false; });

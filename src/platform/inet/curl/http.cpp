@@ -107,15 +107,11 @@ class CurlHttpFile final : public HttpFile {
     }
 
     unsigned Read(void* buffer, unsigned count) override {
-        if (!m_transfer)
-            throw MakeError(err::kIncorrectHandleState, "The request was not sent.");
-        return m_transfer->Read(buffer, count > 4096 ? 4096 : count);
+        return ReadBlock(m_transfer.get(), buffer, count, "The request was not sent.");
     }
 
     void Close() override {
-        if (m_transfer)
-            m_transfer->Finish();
-        m_transfer.reset();
+        EndTransfer(m_transfer);
         m_handles.reset();
         m_list.reset();
     }

@@ -14,6 +14,7 @@ constexpr size_t kRingSize = 1024 * 1024;     // at least the largest piece curl
 constexpr long kCurlBufferSize = 128 * 1024;  // what curl reads from the socket at a time
 constexpr long kStallSeconds = 60;
 constexpr auto kFinishLimit = std::chrono::seconds(5);
+constexpr unsigned kBlockSize = 4096;  // the most a remote file's read hands out
 
 uint32_t ErrorNumber(CURLcode code) {
     switch (code) {
@@ -281,6 +282,18 @@ void Transfer::Finish() {
     m_handles->busy = false;
     m_started = false;
     m_head = m_size = 0;
+}
+
+unsigned ReadBlock(Transfer* transfer, void* buffer, unsigned count, const char* whenNone) {
+    if (transfer == nullptr)
+        throw MakeError(err::kIncorrectHandleState, whenNone);
+    return transfer->Read(buffer, count > kBlockSize ? kBlockSize : count);
+}
+
+void EndTransfer(std::unique_ptr<Transfer>& transfer) {
+    if (transfer)
+        transfer->Finish();
+    transfer.reset();
 }
 
 }  // namespace inet::curlhost

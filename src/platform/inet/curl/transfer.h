@@ -90,4 +90,11 @@ class Transfer {
     CURLcode m_result = CURLE_OK;
 };
 
+// A remote file's reads and its close, over the transfer behind it (an FTP file, an HTTP
+// response). A read hands out one block of 4096 bytes at the most; without a transfer it throws
+// with whenNone as the message.
+unsigned ReadBlock(Transfer* transfer, void* buffer, unsigned count, const char* whenNone);
+// Ends the transfer, if there is one, and lets it go.
+void EndTransfer(std::unique_ptr<Transfer>& transfer);
+
 }  // namespace inet::curlhost
