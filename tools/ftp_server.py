@@ -12,16 +12,40 @@ on its first line of output. With --log FILE, writes one line per event, flushed
     INCOMPLETE <path>
     DISCONNECT
 --start-dir DIR places every login in DIR (relative to the root) instead of the root.
+--silent makes it a server that never greets: it accepts every connection, logs CONNECT and
+sends nothing, holding the connection until the client closes it.
 Run with /usr/bin/python3 (where Debian's python3-pyftpdlib lives).
 """
 import argparse
 import logging
 import os
+import socket
 import sys
+import threading
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
+
+
+def never_greet(args):
+    listener = socket.create_server((args.host, args.port))
+    print(listener.getsockname()[1], flush=True)
+
+    def hold(conn, port):
+        if args.log:
+            with open(args.log, "a") as log:
+                log.write("CONNECT %d\n" % port)
+        with conn:
+            try:
+                while conn.recv(4096):
+                    pass
+            except OSError:
+                pass
+
+    while True:
+        conn, peer = listener.accept()
+        threading.Thread(target=hold, args=(conn, peer[1]), daemon=True).start()
 
 
 def main():
@@ -33,7 +57,10 @@ def main():
     parser.add_argument("--user", action="append", default=[])
     parser.add_argument("--no-anonymous", action="store_true")
     parser.add_argument("--start-dir", default="")
+    parser.add_argument("--silent", action="store_true")
     args = parser.parse_args()
+    if args.silent:
+        return never_greet(args)
 
     root = os.path.abspath(args.root)
     authorizer = DummyAuthorizer()

@@ -15,6 +15,13 @@ comes from the routes file (--routes), read afresh for every request; one route 
     drop N          announces the file's length, sends N bytes and, a second later, resets the
                     connection
     slow MS         sends the file in pieces of 1024 bytes, MS milliseconds apart
+    drip MS         announces the file's length and sends it one byte at a time, MS milliseconds
+                    apart
+    stall N         announces the file's length, sends N bytes, then nothing more (the connection
+                    stays open until the client closes it)
+    endless         200 without Content-Length; the file, then "+" bytes without end
+    silent          reads the request and never answers (the connection stays open until the
+                    client closes it)
 
 With --log FILE, each accepted connection writes "CONNECT\n" and each request
 "REQUEST <n>\n" followed by the n raw bytes of the request as received (request line and
@@ -92,6 +99,9 @@ def main():
             if kind == "status":
                 self.status_only(arg)
                 return
+            if kind == "silent":
+                self.wait_for_close()
+                return
             if not exists:
                 self.status_only(404)
                 return
@@ -115,6 +125,26 @@ def main():
                     # wine, would otherwise lose them).
                     time.sleep(1.0)
                     sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                elif kind == "drip":
+                    self.head(200, size)
+                    while True:
+                        byte = f.read(1)
+                        if not byte:
+                            break
+                        sock.sendall(byte)
+                        time.sleep(arg / 1000.0)
+                elif kind == "stall":
+                    self.head(200, size)
+                    sock.sendfile(f, 0, min(arg, size))
+                    self.wait_for_close()
+                elif kind == "endless":
+                    self.head(200, None)
+                    sock.sendfile(f)
+                    try:
+                        while True:
+                            sock.sendall(b"+" * 4096)
+                    except OSError:
+                        pass  # the client has had enough
                 elif kind == "slow":
                     self.head(200, size)
                     while True:
@@ -126,6 +156,13 @@ def main():
                 else:
                     self.head(200, size)
                     sock.sendfile(f)
+
+        def wait_for_close(self):
+            try:
+                while self.request.recv(4096):
+                    pass
+            except OSError:
+                pass
 
         def head(self, status, length, extra=()):
             try:

@@ -227,6 +227,8 @@ FtpServer::FtpServer(FtpOptions options) : m_dir(MakeTempDir("q3ftp")) {
         argv.push_back("--start-dir");
         argv.push_back(options.startDir);
     }
+    if (options.silent)
+        argv.push_back("--silent");
     m_process = std::make_unique<ServerProcess>(argv);
 }
 

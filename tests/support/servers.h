@@ -40,6 +40,7 @@ struct FtpOptions {
     std::vector<std::pair<std::string, std::string>> users;  // name, password
     bool anonymous = true;
     std::string startDir;  // where a login places the client, relative to the root
+    bool silent = false;   // accepts and never greets (logs CONNECT only)
 };
 
 class FtpServer {
