@@ -1,9 +1,25 @@
 #include "common/open_file.h"
 
-std::unique_ptr<File> G_OpenFile(const char* name, unsigned flags) {
+#include "common/reports.h"
+
+namespace {
+
+std::unique_ptr<File> Open(const char* name, unsigned flags, const char* function) {
     try {
         return std::make_unique<File>(name ? name : "", flags);
-    } catch (const FileException&) {
+    } catch (const FileException& e) {
+        if (function != nullptr)
+            G_ReportFileException(e, function);
         return nullptr;
     }
+}
+
+}  // namespace
+
+std::unique_ptr<File> G_OpenFile(const char* name, unsigned flags) {
+    return Open(name, flags, nullptr);
+}
+
+std::unique_ptr<File> G_OpenFile(const char* name, unsigned flags, const char* function) {
+    return Open(name, flags, function);
 }

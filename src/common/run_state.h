@@ -58,10 +58,12 @@ struct WizardState {
 };
 
 // What tests and benchmarks choose and a reset keeps: the ports the download engine connects to
-// (21 and 80 in the program).
+// (21 and 80 in the program) and how long it waits on a server (the program's bounds unless a
+// test shortens them).
 struct RunSettings {
     uint16_t ftpPort = 21;
     uint16_t httpPort = 80;
+    inet::Waits waits;
 };
 
 struct RunState {

@@ -6,16 +6,10 @@
 #include <string>
 
 #include "common/progress_line.h"
+#include "common/run_state.h"
 #include "common/server_list.h"
 #include "platform/file.h"
-
-namespace inet {
-class Session;
-class FtpConnection;
-class HttpConnection;
-class RemoteFile;
-class HttpFile;
-}  // namespace inet
+#include "platform/inet/inet.h"
 
 // The next server to try, shared by every download of a run (it lives in the run state); -1
 // once the list is used up.
@@ -39,6 +33,14 @@ inet::Session* G_ManageInetSession(bool open);
 void G_SetInternetPorts(uint16_t ftpPort, uint16_t httpPort);
 uint16_t G_FtpPort();
 uint16_t G_HttpPort();
+// How long the engine waits on a server (inet::Waits: 15 s for a connection and each answer, 30 s
+// of a transfer without a byte). Tests shorten them to meet dead servers in little time; the
+// next session opened takes them. (A reset of the run state keeps them.)
+void G_SetInternetWaits(const inet::Waits& waits);
+
+// The User-Agent of every HTTP request, on every host. The script's title never goes into a
+// request.
+constexpr char kAgentName[] = "KORVANs_installer";
 
 // ---- Sessions and connections ------------------------------------------------------------
 // The FTP connection to address, kept open for the next request of the same address; an empty
@@ -75,7 +77,13 @@ std::unique_ptr<File> G_OpenTempDownload(const std::string& name);
 // Closes both remote files, then the temporary file. False when the temporary file could not
 // be written out completely as it was closed.
 bool G_CloseTransfer(std::unique_ptr<File> temp);
-// Moves up to 4096 bytes from the remote file to the temporary file; 0 at the end or on failure.
-unsigned G_GetFileBlock(inet::RemoteFile& remote, File& temp);
+// Moves up to most bytes (at most 4096) from the remote file to the temporary file; 0 at the end
+// or on failure.
+unsigned G_GetFileBlock(inet::RemoteFile& remote, File& temp, unsigned most = kBlockSize);
+// True when the remote file has nothing more to give: the transfer ended cleanly. Reads one byte
+// past the data to find out and keeps it nowhere.
+bool G_TransferEnded(inet::RemoteFile& remote);
 // Renames the temporary file to name, replacing a file of that name; false when it failed.
 bool G_RenameDownload(const std::string& name);
+// Deletes the temporary file of a download that failed; whatever it holds is never installed.
+void G_RemoveTempDownload(const std::string& name);

@@ -5,7 +5,6 @@
 #include "common/run_state.h"
 #include "download/download.h"
 #include "platform/inet/inet.h"
-#include "script/script.h"
 
 namespace {
 
@@ -49,6 +48,10 @@ uint16_t G_HttpPort() {
     return G_RunState().settings.httpPort;
 }
 
+void G_SetInternetWaits(const inet::Waits& waits) {
+    G_RunState().settings.waits = waits;
+}
+
 inet::Session* G_ManageInetSession(bool open) {
     DownloadState& state = G_RunState().download;
     if (!open) {
@@ -58,7 +61,7 @@ inet::Session* G_ManageInetSession(bool open) {
     if (state.session)
         return state.session.get();
     try {
-        state.session = inet::OpenSession(g_misc_title);
+        state.session = inet::OpenSession(kAgentName, G_RunState().settings.waits);
     } catch (const InternetException& e) {
         G_ReportInetException(e, "G_ManageInetSession");
         return nullptr;

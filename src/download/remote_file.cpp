@@ -83,10 +83,10 @@ inet::HttpFile* G_FileHandleHTTP(std::string address, std::string path, std::str
     bool haveStatus = false;
     try {
         held = connection->OpenRequest(object);
-        // The request already carries the session's agent name (misc_title) as its User-Agent,
-        // as WinInet puts it there, so the server sees misc_title; "KORVANs_installer" goes out
-        // only when misc_title is empty.
-        held->AddRequestHeaders("Accept: text/*\r\nUser-Agent: KORVANs_installer\r\n");
+        // The session's agent name is the same fixed name, so every host sends it whether its
+        // client puts the agent name in first or the added line.
+        held->AddRequestHeaders(std::string("Accept: text/*\r\nUser-Agent: ") + kAgentName +
+                                "\r\n");
         held->SendRequest();
         haveStatus = held->QueryStatusCode(status);
     } catch (const InternetException& e) {

@@ -47,7 +47,8 @@ std::unique_ptr<File> G_OpenTempDownload(const std::string& name) {
     if (!directory.empty())
         G_CreateDirectories(G_IsAbsolutePath(directory) ? directory : ".\\" + directory);
     return G_OpenFile(G_TempDownloadName(name).c_str(),
-                      File::modeCreate | File::modeReadWrite | File::typeBinary);
+                      File::modeCreate | File::modeReadWrite | File::typeBinary,
+                      "G_OpenTempDownload");
 }
 
 bool G_CloseTransfer(std::unique_ptr<File> temp) {
@@ -66,9 +67,19 @@ bool G_CloseTransfer(std::unique_ptr<File> temp) {
     return written;
 }
 
-unsigned G_GetFileBlock(inet::RemoteFile& remote, File& temp) {
+unsigned G_GetFileBlock(inet::RemoteFile& remote, File& temp, unsigned most) {
     // The internet block buffer, apart from the local copy's; one block transfer at a time.
-    return G_MoveBlock(remote, temp, G_RunState().download.block, G_ReportInetException);
+    return G_MoveBlock(remote, temp, G_RunState().download.block, G_ReportInetException, most);
+}
+
+bool G_TransferEnded(inet::RemoteFile& remote) {
+    char probe = 0;
+    try {
+        return remote.Read(&probe, 1) == 0;
+    } catch (const InternetException& e) {
+        G_ReportInetException(e, "G_GetFileBlock");
+        return false;
+    }
 }
 
 bool G_RenameDownload(const std::string& name) {
@@ -79,6 +90,10 @@ bool G_RenameDownload(const std::string& name) {
         G_ReportFileException(e, "G_RenameDownload");
         return false;
     }
+}
+
+void G_RemoveTempDownload(const std::string& name) {
+    plat::DeleteFile(G_TempDownloadName(name));
 }
 
 int G_DownloadRequiredFile(int mask, const std::string& name, uint32_t expectedSize,
@@ -117,6 +132,7 @@ int G_DownloadRequiredFile(int mask, const std::string& name, uint32_t expectedS
             item->SetText("File size mismatch ...  Aborting!");
             plat::Sleep(1000);
             G_CloseTransfer(std::move(temp));
+            G_RemoveTempDownload(name);
             ++g_currentServer;
             continue;
         }
@@ -127,9 +143,12 @@ int G_DownloadRequiredFile(int mask, const std::string& name, uint32_t expectedS
         item->SetRangeAndPos(static_cast<int>(expectedSize / 1024), static_cast<int>(count / 1024));
         const int overallStart = overall != nullptr ? overall->GetPos() : 0;
 
+        // Each read asks for no more than the file still lacks, so the temporary file never
+        // grows past its size.
         count = G_MoveBlocks(
-            remoteSize, [&] { return G_GetFileBlock(*remote, *temp); },
+            remoteSize, [&] { return G_GetFileBlock(*remote, *temp, remoteSize - count); },
             [&](uint32_t moved) {
+                count = moved;
                 item->SetPos(static_cast<int>(moved / 1024));
                 if (remoteSize > 4096)
                     item->SetText("Downloading %s - %ik of %ik", fileName.c_str(),
@@ -142,18 +161,23 @@ int G_DownloadRequiredFile(int mask, const std::string& name, uint32_t expectedS
                     overall->SetPos(overallStart + static_cast<int>(moved / 1024));
             });
 
+        // Complete means exactly the size the file must have, and a transfer that ends there: a
+        // server without a length may send more, and is read one byte past the size to notice.
+        const bool whole = count == remoteSize && G_TransferEnded(*remote);
         plat::Sleep(250);
         const bool written = G_CloseTransfer(std::move(temp));
-        if (count + 1 < remoteSize)
-            return kDownloadBroken;
         // Blocks that never reached the disk leave the file short as surely as a broken
-        // transfer does.
-        if (!written)
+        // transfer does. What a failed download left is never installed, nor kept.
+        if (!whole || !written) {
+            G_RemoveTempDownload(name);
             return kDownloadBroken;
+        }
         // Code 0 promises the file is in place; a rename that failed is a failure of the local
         // file system.
-        if (!G_RenameDownload(name))
+        if (!G_RenameDownload(name)) {
+            G_RemoveTempDownload(name);
             return kDownloadLocalFailure;
+        }
         return kDownloadOk;
     }
 }

@@ -21,13 +21,14 @@ bool G_WriteFileBlock(File& file, const void* data, unsigned count);
 // Moves at most 4096 bytes from source to destination; the count moved, 0 at the end or on failure.
 unsigned G_GetFileBlock(File& source, File& destination);
 // One block move through buffer from any source with Read(buffer, count) (a local file or a
-// remote one): a read that throws Exception is reported under G_GetFileBlock and moves nothing.
+// remote one), of most bytes at the most: a read that throws Exception is reported under
+// G_GetFileBlock and moves nothing.
 template <class Exception, class Source>
 unsigned G_MoveBlock(Source& source, File& destination, std::array<char, kBlockSize>& buffer,
-                     void (*report)(const Exception&, std::string)) {
+                     void (*report)(const Exception&, std::string), unsigned most = kBlockSize) {
     unsigned count;
     try {
-        count = source.Read(buffer.data(), kBlockSize);
+        count = source.Read(buffer.data(), most < kBlockSize ? most : kBlockSize);
     } catch (const Exception& e) {
         report(e, "G_GetFileBlock");
         return 0;

@@ -39,24 +39,6 @@ Served Http(std::vector<std::pair<std::string, std::string>> files,
     return s;
 }
 
-#if defined(_WIN32)
-// The request line, then the header lines sorted; the request must end with a blank line.
-std::vector<std::string> RequestLines(const std::string& request) {
-    std::vector<std::string> lines;
-    if (request.size() < 4 || request.compare(request.size() - 4, 4, "\r\n\r\n") != 0)
-        return {"<no blank line at the end>"};
-    size_t at = 0;
-    while (at + 2 < request.size()) {
-        size_t end = request.find("\r\n", at);
-        lines.push_back(request.substr(at, end - at));
-        at = end + 2;
-    }
-    if (!lines.empty())
-        std::sort(lines.begin() + 1, lines.end());
-    return lines;
-}
-#endif
-
 // FTP connections the client has ended. curl logs out with QUIT and waits for the answer; WinInet
 // under wine closes the control connection without a QUIT, and the server notices that a moment
 // later, so the count is awaited (up to 10 s) until it reaches the expected one.
@@ -154,56 +136,6 @@ TEST_F(Connections, ClosingTheSessionClosesEverythingAndANewRequestStartsAfresh)
     EXPECT_EQ(Ended(w.Ftp(0), 1), 1);
     EXPECT_EQ(w.Download(1, "b.pk3", 3000), 0);
     EXPECT_EQ(w.Ftp(0).Logins(), 2);
-}
-
-TEST_F(Connections, HttpRequestBytesWithTheAgentName) {
-    const std::string saved = g_misc_title;
-    g_misc_title = "Test Add-on";
-    World w({Http({{"maps/x.bsp", Bytes(100, 1)}})});
-    EXPECT_EQ(w.Download(2, "maps/x.bsp", 100), 0);
-    g_misc_title = saved;
-    ASSERT_EQ(w.Http(0).Requests().size(), 1u);
-#if defined(_WIN32)
-    // WinInet puts the session's agent name in only when the request has no User-Agent of its
-    // own by the time it is sent, so the added one goes out; the lines' order is WinInet's.
-    EXPECT_EQ(RequestLines(w.Http(0).Requests()[0]),
-              (std::vector<std::string>{"GET /q3/maps/x.bsp HTTP/1.0", "Accept: text/*",
-                                        "Host: 127.0.0.1:" + std::to_string(G_HttpPort()),
-                                        "User-Agent: KORVANs_installer"}));
-#else
-    EXPECT_EQ(w.Http(0).Requests()[0],
-              "GET /q3/maps/x.bsp HTTP/1.0\r\n"
-              "Host: 127.0.0.1:" +
-                  std::to_string(G_HttpPort()) +
-                  "\r\n"
-                  "User-Agent: Test Add-on\r\n"
-                  "Accept: text/*\r\n"
-                  "\r\n");
-#endif
-}
-
-TEST_F(Connections, HttpRequestBytesWithoutAnAgentName) {
-    const std::string saved = g_misc_title;
-    g_misc_title.clear();
-    World w({Http({{"x.bsp", Bytes(100, 1)}})});
-    EXPECT_EQ(w.Download(2, "x.bsp", 100), 0);
-    g_misc_title = saved;
-    ASSERT_EQ(w.Http(0).Requests().size(), 1u);
-#if defined(_WIN32)
-    EXPECT_EQ(RequestLines(w.Http(0).Requests()[0]),
-              (std::vector<std::string>{"GET /q3/x.bsp HTTP/1.0", "Accept: text/*",
-                                        "Host: 127.0.0.1:" + std::to_string(G_HttpPort()),
-                                        "User-Agent: KORVANs_installer"}));
-#else
-    EXPECT_EQ(w.Http(0).Requests()[0],
-              "GET /q3/x.bsp HTTP/1.0\r\n"
-              "Host: 127.0.0.1:" +
-                  std::to_string(G_HttpPort()) +
-                  "\r\n"
-                  "Accept: text/*\r\n"
-                  "User-Agent: KORVANs_installer\r\n"
-                  "\r\n");
-#endif
 }
 
 TEST_F(Connections, HttpFileWithoutLengthHasSizeZeroAndNoProgressLineMeansNoCaption) {

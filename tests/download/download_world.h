@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
@@ -35,6 +36,7 @@ struct Served {
     std::vector<std::pair<std::string, std::string>> routes;
     bool down = false;     // nothing listens at the address
     std::string startDir;  // FTP: where the login places the client
+    bool silent = false;   // FTP: accepts and never greets
 };
 
 class World {
@@ -62,6 +64,7 @@ class World {
                 if (!s.user.empty())
                     o.users.emplace_back(s.user, s.password);
                 o.startDir = s.startDir;
+                o.silent = s.silent;
                 m_ftp.back() = std::make_unique<FtpServer>(o);
                 ftpPort = m_ftp.back()->Port();
                 root = m_ftp.back()->Root() + "/" + (s.startDir.empty() ? "" : s.startDir + "/");
@@ -83,6 +86,7 @@ class World {
     ~World() {
         G_ResetRunState();
         G_SetInternetPorts(21, 80);
+        G_SetInternetWaits({});
         g_files_inetpaths.Clear();
     }
 
@@ -120,6 +124,29 @@ class World {
     std::vector<std::unique_ptr<FtpServer>> m_ftp;
     std::vector<std::unique_ptr<HttpServer>> m_http;
 };
+
+// The engine's waits on servers, shortened for a test that meets dead or slow servers (the
+// World puts the program's back).
+inline void ShortWaits() {
+    G_SetInternetWaits({std::chrono::milliseconds(600), std::chrono::milliseconds(1200)});
+}
+
+// The request line, then the header lines sorted (each host's client has its own order); the
+// request must end with a blank line.
+inline std::vector<std::string> RequestLines(const std::string& request) {
+    std::vector<std::string> lines;
+    if (request.size() < 4 || request.compare(request.size() - 4, 4, "\r\n\r\n") != 0)
+        return {"<no blank line at the end>"};
+    size_t at = 0;
+    while (at + 2 < request.size()) {
+        size_t end = request.find("\r\n", at);
+        lines.push_back(request.substr(at, end - at));
+        at = end + 2;
+    }
+    if (!lines.empty())
+        std::sort(lines.begin() + 1, lines.end());
+    return lines;
+}
 
 // The request line of a raw request.
 inline std::string RequestLine(const std::string& request) {

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "download_world.h"
 
@@ -33,31 +34,12 @@ class LocalFiles : public ::testing::Test {
     testing_support::NoPauses noPauses;
 };
 
-TEST_F(LocalFiles, TemporaryFileThatCannotBeCreatedIsCodeFive) {
-    World w({Http({{"maps/x.bsp", Bytes(3000, 1)}})});
-    WriteFile("maps", "a file where the folder should be");
-    EXPECT_EQ(w.Download(2, "maps/x.bsp", 3000), 5);
-    EXPECT_EQ(w.Captions().back(), "Local file-system failure ...");
-    EXPECT_EQ(g_currentServer, 0);  // code 5 leaves the rotation where it was
-}
-
 TEST_F(LocalFiles, CompleteDownloadReplacesAFileOfTheSameName) {
     World w({Http({{"a.pk3", Bytes(3000, 1)}})});
     WriteFile("a.pk3", "a stale copy of the wrong size");
     EXPECT_EQ(w.Download(2, "a.pk3", 3000), 0);
     EXPECT_EQ(ReadFile("a.pk3"), Bytes(3000, 1));
     EXPECT_FALSE(Exists("~a.pk3.tmp"));
-}
-
-TEST_F(LocalFiles, FailedRenameIsCodeFiveNeverZero) {
-    World w({Http({{"a.pk3", Bytes(3000, 1)}})});
-    WriteFile("a.pk3/inside", "a folder holds the final name");
-    DebugCapture capture;
-    EXPECT_EQ(w.Download(2, "a.pk3", 3000), 5);
-    EXPECT_EQ(ReadFile("~a.pk3.tmp"), Bytes(3000, 1));
-    EXPECT_NE(capture.All().find("Function:\tG_RenameDownload\nObject:\tCFileException"),
-              std::string::npos)
-        << capture.All();
 }
 
 TEST_F(LocalFiles, EveryFolderOfARelativeNameIsCreated) {
@@ -86,40 +68,79 @@ class FileSizeLimit {
     rlimit m_saved{};
     void (*m_handler)(int) = nullptr;
 };
+#endif
 
-struct DiskFullCase {
+// A fault of the add-on folder during a download: the result code, no temporary file left
+// behind, nothing installed, and a report that names the failing operation and the cause.
+struct LocalFault {
     const char* name;
+    const char* file;  // the required file
     uint32_t size;
-    const char* report;  // the operation that finds the disk full
+    void (*prepare)();
+    bool diskFull;  // files may grow to 1000 bytes only while the download runs
+    int code;
+    const char* report;  // "Function:\t...\nObject:\tCFileException\nErrCode:\t<cause>"
 };
 
-class DiskFull : public ::testing::TestWithParam<DiskFullCase> {};
+class DownloadLocalFault : public ::testing::TestWithParam<LocalFault> {};
 
-TEST_P(DiskFull, DataThatNeverReachedTheDiskIsABrokenDownload) {
-    const DiskFullCase c = GetParam();
+TEST_P(DownloadLocalFault, LeavesNoTemporaryFileAndReportsTheCause) {
+    const LocalFault c = GetParam();
     testing_support::ScratchDir scratch;
     testing_support::NoPauses noPauses;
-    World w({Http({{"a.pk3", Bytes(c.size, 1)}})});
+    World w({Http({{c.file, Bytes(c.size, 1)}})});
+    c.prepare();
     DebugCapture capture;
-    int code;
-    {
+    int code = -1;
+    if (c.diskFull) {
+#if !defined(_WIN32)
         FileSizeLimit limit(1000);
-        code = w.Download(2, "a.pk3", c.size);
+        code = w.Download(2, c.file, c.size);
+#endif
+    } else {
+        code = w.Download(2, c.file, c.size);
     }
-    EXPECT_EQ(code, 6);
-    EXPECT_FALSE(Exists("a.pk3"));
-    EXPECT_NE(capture.All().find(std::string("Function:\t") + c.report), std::string::npos)
-        << capture.All();
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(g_currentServer, 0);  // neither code moves the rotation on
+    const std::string temp = G_TempDownloadName(c.file);
+    EXPECT_FALSE(std::filesystem::is_regular_file(temp)) << temp;
+    EXPECT_FALSE(std::filesystem::is_regular_file(c.file));
+    EXPECT_NE(capture.All().find(c.report), std::string::npos) << capture.All();
 }
 
-// Small files wait in the file's buffer until it is closed; large ones fail on a block write.
-INSTANTIATE_TEST_SUITE_P(
-    Download, DiskFull,
-    ::testing::Values(DiskFullCase{"FoundWhenClosing", 3000, "G_CloseTransfer"},
-                      DiskFullCase{"FoundWhileWriting", 300000, "G_WriteFileBlock"}),
-    [](const ::testing::TestParamInfo<DiskFullCase>& p) { return std::string(p.param.name); });
-
+std::vector<LocalFault> LocalFaults() {
+    std::vector<LocalFault> faults = {
+        // The temporary file cannot be made: code 5, with the closing text of a failed fetch.
+        {"FileWhereItsFolderMustGo", "maps/x.bsp", 3000,
+         [] { WriteFile("maps", "a file where the folder should be"); }, false,
+         kDownloadLocalFailure,
+         "Function:\tG_OpenTempDownload\nObject:\tCFileException\nErrCode:\t3\n"},
+        {"FolderWhereTheTemporaryFileMustGo", "a.pk3", 3000,
+         [] { std::filesystem::create_directory("~a.pk3.tmp"); }, false, kDownloadLocalFailure,
+         "Function:\tG_OpenTempDownload\nObject:\tCFileException\nErrCode:\t5\n"},
+        // The whole file arrived but cannot take its name: code 5, and the download is deleted
+        // (it used to stay as ~a.pk3.tmp).
+        {"FolderWhereTheFileMustGo", "a.pk3", 3000,
+         [] { WriteFile("a.pk3/inside", "a folder holds the final name"); }, false,
+         kDownloadLocalFailure,
+         "Function:\tG_RenameDownload\nObject:\tCFileException\nErrCode:\t5\n"},
+    };
+#if !defined(_WIN32)
+    // A full disk: the data never reached it, code 6, and the partial file is deleted (it used
+    // to stay and keep the disk full). Small files wait in the file's buffer until it is closed;
+    // large ones fail on a block write. Cause 13 is a full disk.
+    faults.push_back({"DiskFullFoundWhenClosing", "a.pk3", 3000, [] {}, true, kDownloadBroken,
+                      "Function:\tG_CloseTransfer\nObject:\tCFileException\nErrCode:\t13\n"});
+    faults.push_back({"DiskFullFoundWhileWriting", "a.pk3", 300000, [] {}, true, kDownloadBroken,
+                      "Function:\tG_WriteFileBlock\nObject:\tCFileException\nErrCode:\t13\n"});
 #endif
+    return faults;
+}
+
+INSTANTIATE_TEST_SUITE_P(Download, DownloadLocalFault, ::testing::ValuesIn(LocalFaults()),
+                         [](const ::testing::TestParamInfo<LocalFault>& p) {
+                             return std::string(p.param.name);
+                         });
 
 }  // namespace
 }  // namespace download_test

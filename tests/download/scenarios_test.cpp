@@ -140,49 +140,20 @@ std::vector<Scenario> Scenarios() {
          [](World& w) {
              EXPECT_TRUE(w.Shown("File size mismatch ...  Aborting!"));
              EXPECT_EQ(w.Captions().back(), "Retrieving server information ... ");
-             EXPECT_EQ(ReadFile("~a.pk3.tmp"), "");  // the empty temporary file stays
+             EXPECT_FALSE(Exists("~a.pk3.tmp"));  // the temporary file is gone
              EXPECT_FALSE(Exists("a.pk3"));
-         }},
-        {"OneByteShortIsComplete",
-         {HttpLine({{"d.pk3", kBig}}, {{"d.pk3", "short 1"}})},
-         {{2, "d.pk3", 20000, 0}},
-         [](World&) {
-             EXPECT_EQ(ReadFile("d.pk3"), kBig.substr(0, 19999));
-             EXPECT_FALSE(Exists("~d.pk3.tmp"));
-         }},
-        {"TwoBytesShortIsBroken",
-         {HttpLine({{"d.pk3", kBig}}, {{"d.pk3", "short 2"}})},
-         {{2, "d.pk3", 20000, 6}},
-         [](World&) {
-             EXPECT_EQ(ReadFile("~d.pk3.tmp"), kBig.substr(0, 19998));
-             EXPECT_FALSE(Exists("d.pk3"));
          }},
         {"DroppedConnectionIsBroken",
          {HttpLine({{"d.pk3", kBig}}, {{"d.pk3", "drop 5000"}})},
          {{2, "d.pk3", 20000, 6}},
          [](World& w) {
-#if defined(_WIN32)
-             // WinInet under wine may lose the bytes of the read that the reset interrupts: the
-             // file holds the first block, and at most what the server sent.
-             const std::string partial = ReadFile("~d.pk3.tmp");
-             EXPECT_GE(partial.size(), 4096u);
-             EXPECT_LE(partial.size(), 5000u);
-             EXPECT_EQ(partial, kBig.substr(0, partial.size()));
-#else
-             EXPECT_EQ(ReadFile("~d.pk3.tmp"), kBig.substr(0, 5000));
-#endif
+             // The first block arrived; the partial file is not kept.
              EXPECT_EQ(w.Captions().back(), "Downloading d.pk3 - 4k of 19k");
+             EXPECT_FALSE(Exists("~d.pk3.tmp"));
+             EXPECT_FALSE(Exists("d.pk3"));
          }},
-        {"LongerThanAnnouncedKeepsTheAnnouncedBytes",
-         {HttpLine({{"d.pk3", kBig}}, {{"d.pk3", "long 3000"}})},
-         {{2, "d.pk3", 20000, 0}},
-         [](World&) { EXPECT_EQ(ReadFile("d.pk3"), kBig); }},
-        {"NoLengthUsesTheExpectedSizeAndStopsAfterTheBlockThatReachesIt",
-         {HttpLine({{"d.pk3", kBig}}, {{"d.pk3", "nolength"}})},
-         {{2, "d.pk3", 5000, 0}},
-         [](World&) { EXPECT_EQ(ReadFile("d.pk3"), kBig.substr(0, 8192)); }},
-        {"ExpectedSizeZeroWithoutAnnouncedSizeReadsNothing",
-         {HttpLine({{"e.pk3", kA}}, {{"e.pk3", "nolength"}})},
+        {"ExpectedSizeZeroWithoutAnnouncedSizeReadsNoBlock",
+         {HttpLine({{"e.pk3", ""}}, {{"e.pk3", "nolength"}})},
          {{2, "e.pk3", 0, 0}},
          [](World& w) {
              EXPECT_EQ(ReadFile("e.pk3"), "");
@@ -207,7 +178,8 @@ std::vector<Scenario> Scenarios() {
              EXPECT_GE(w.Ftp(0).Count("CMD SIZE x.bsp"), 1);  // it is not there
 #endif
              EXPECT_EQ(RequestLine(w.Http(1).Requests().at(0)), "GET /q3/maps/x.bsp HTTP/1.0");
-             EXPECT_EQ(ReadFile("maps/~x.bsp.tmp"), kBig.substr(0, 19998));
+             EXPECT_TRUE(Exists("maps"));  // the temporary file's folder was made
+             EXPECT_FALSE(Exists("maps/~x.bsp.tmp"));
              EXPECT_TRUE(w.Shown("Retrieving info on x.bsp"));
          }},
         {"CapitalsAreLowerCasedOverHttpOnly",

@@ -96,7 +96,7 @@ TEST_F(NetworkInstall, BrokenDownloadEndsBeforeAnythingChanges) {
     ProgramRun run(dir, sections);
     Install(run);
     EXPECT_EQ(run.Text(IDC_MESSAGE_LABEL), "The download broke off.");
-    EXPECT_EQ(ReadFile(dir / "~x.pk3.tmp").size(), 4998u);  // the partial download stays
+    EXPECT_FALSE(Exists(dir / "~x.pk3.tmp"));  // the partial download is not kept
     EXPECT_FALSE(Exists(dir / "x.pk3"));
     EXPECT_FALSE(Exists(game + "x.pk3"));
     EXPECT_TRUE(Exists(game + "old.cfg"));

@@ -10,6 +10,7 @@
 // remote files before their connection and connections before their session.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,6 +36,16 @@ constexpr uint32_t kFtpDropped = 12111;
 constexpr uint32_t kHttpInvalidServerResponse = 12152;
 }  // namespace err
 
+// How long the client waits on a server before it gives up with err::kTimeout. The defaults are
+// the program's; tests shorten them (G_SetInternetWaits of the download engine), nothing else does.
+struct Waits {
+    // To connect, and for every answer the client waits for: an HTTP status line and headers,
+    // the FTP greeting and each reply on the control connection.
+    std::chrono::milliseconds reply{15000};
+    // A transfer that moves no byte for this long is broken; a slow one that keeps moving never is.
+    std::chrono::milliseconds stall{30000};
+};
+
 // Paths and objects: both '/' and '\\' separate components, as everywhere in the core; what goes
 // out on the wire uses '/'.
 
@@ -54,7 +65,8 @@ class RemoteFile {
 class HttpFile : public RemoteFile {
   public:
     // Adds each "Name: value" line of headers (each ended by CR LF) unless the request already
-    // has a header of that name (names compare without regard to case).
+    // has a header of that name (names compare without regard to case). A control character
+    // inside a line goes out as a space.
     virtual void AddRequestHeaders(const std::string& headers) = 0;
     // Sends the request with no body and waits for the status line and headers; throws when the
     // server cannot be reached or the exchange breaks before the headers are in.
@@ -93,7 +105,8 @@ class HttpConnection {
     virtual ~HttpConnection() = default;
     // A GET request for the object, the place below the server's root ("q3/x.bsp" asks for
     // "/q3/x.bsp"). Nothing is sent before SendRequest. The request starts with the session's
-    // agent name as its User-Agent header (none when the name is empty) and no Accept header.
+    // agent name (through HeaderValue) as its User-Agent header (none when the name is empty) and
+    // no Accept header.
     virtual std::unique_ptr<HttpFile> OpenRequest(const std::string& object) = 0;
     virtual void Close() = 0;
 };
@@ -115,9 +128,19 @@ class Session {
     virtual void Close() = 0;
 };
 
-// Opens a session with the agent name and the system's proxy configuration; throws when the
-// client library cannot be started. Implemented once per host.
-std::unique_ptr<Session> OpenSession(const std::string& agent);
+// Opens a session with the agent name and the system's proxy configuration, bounding every wait
+// of its connections and files by waits; throws when the client library cannot be started.
+// Implemented once per host.
+std::unique_ptr<Session> OpenSession(const std::string& agent, const Waits& waits = {});
+
+// text fit for a header value: every control character (CR and LF among them) becomes a space,
+// so that no text can end a header line and start another.
+inline std::string HeaderValue(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    return text;
+}
 
 // Strikes every occurrence of secret out of text, so that a password never reaches a report.
 inline std::string Scrub(std::string text, const std::string& secret) {
@@ -128,7 +151,8 @@ inline std::string Scrub(std::string text, const std::string& secret) {
     return text;
 }
 
-// The lines of a block of request headers, without their line ends; empty lines left out.
+// The lines of a block of request headers, without their line ends and through HeaderValue;
+// empty lines left out.
 inline std::vector<std::string> HeaderLines(const std::string& headers) {
     std::vector<std::string> lines;
     size_t start = 0;
@@ -141,7 +165,7 @@ inline std::vector<std::string> HeaderLines(const std::string& headers) {
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
             line.pop_back();
         if (!line.empty())
-            lines.push_back(std::move(line));
+            lines.push_back(HeaderValue(std::move(line)));
     }
     return lines;
 }

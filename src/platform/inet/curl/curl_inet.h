@@ -21,5 +21,9 @@
 // - Errors: curl's codes become WinInet's numbers (inet::err); the message is curl's text, and
 //   the connection's password is struck out of it.
 // - Backslashes in paths and objects go out as slashes.
-// - Stalls: 60 s to connect, and a transfer that moves nothing for 60 s fails.
+// - Waits: the session's bounds (inet::Waits). The connection and each answer before the data
+//   (HTTP status line and headers, the FTP greeting and replies, the server's connection back in
+//   active mode) within the reply bound; then a transfer that moves no byte within the stall
+//   bound fails. curl bounds the connections; the transfer's own watch bounds the rest.
+// - The agent name and every added header line go out with their control characters as spaces.
 #pragma once

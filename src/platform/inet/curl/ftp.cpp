@@ -23,8 +23,8 @@ class CurlFtpFile final : public RemoteFile {
 class CurlFtpConnection final : public FtpConnection {
   public:
     CurlFtpConnection(const std::string& address, const std::string& user,
-                      const std::string& password, uint16_t port, bool passive)
-        : m_handles(std::make_shared<Handles>()),
+                      const std::string& password, uint16_t port, bool passive, const Waits& waits)
+        : m_handles(std::make_shared<Handles>(waits)),
           m_address(address),
           m_user(user),
           m_password(password),
@@ -92,7 +92,7 @@ class CurlFtpConnection final : public FtpConnection {
         const std::string url = BuildUrl("ftp", m_address, m_port, path);
         CURL* easy = m_handles->easy;
         curl_easy_reset(easy);
-        SetCommonOptions(easy, m_handles->errbuf);
+        SetCommonOptions(*m_handles);
         curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
         curl_easy_setopt(easy, CURLOPT_NOBODY, noBody ? 1L : 0L);
         curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, 0L);  // binary
@@ -133,8 +133,8 @@ class CurlFtpConnection final : public FtpConnection {
 std::unique_ptr<FtpConnection> OpenFtpConnection(const std::string& address,
                                                  const std::string& user,
                                                  const std::string& password, uint16_t port,
-                                                 bool passive) {
-    return std::make_unique<CurlFtpConnection>(address, user, password, port, passive);
+                                                 bool passive, const Waits& waits) {
+    return std::make_unique<CurlFtpConnection>(address, user, password, port, passive, waits);
 }
 
 }  // namespace inet::curlhost

@@ -11,8 +11,8 @@ namespace inet::curlhost {
 std::unique_ptr<FtpConnection> OpenFtpConnection(const std::string& address,
                                                  const std::string& user,
                                                  const std::string& password, uint16_t port,
-                                                 bool passive);
+                                                 bool passive, const Waits& waits);
 std::unique_ptr<HttpConnection> OpenHttpConnection(const std::string& address, uint16_t port,
-                                                   const std::string& agent);
+                                                   const std::string& agent, const Waits& waits);
 
 }  // namespace inet::curlhost

@@ -37,10 +37,10 @@ std::string HeaderName(const std::string& line) {
 
 class CurlHttpFile final : public HttpFile {
   public:
-    CurlHttpFile(std::string url, const std::string& agent)
-        : m_handles(std::make_shared<Handles>()), m_url(std::move(url)) {
+    CurlHttpFile(std::string url, const std::string& agent, const Waits& waits)
+        : m_handles(std::make_shared<Handles>(waits)), m_url(std::move(url)) {
         if (!agent.empty())
-            m_headers.push_back("User-Agent: " + agent);
+            m_headers.push_back("User-Agent: " + HeaderValue(agent));
     }
     ~CurlHttpFile() override { Close(); }
 
@@ -61,7 +61,7 @@ class CurlHttpFile final : public HttpFile {
         if (m_transfer || !m_handles)
             throw MakeError(err::kIncorrectHandleState, "The request was already sent.");
         CURL* easy = m_handles->easy;
-        SetCommonOptions(easy, m_handles->errbuf);
+        SetCommonOptions(*m_handles);
         curl_easy_setopt(easy, CURLOPT_URL, m_url.c_str());
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
         curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
@@ -157,14 +157,15 @@ class CurlHttpFile final : public HttpFile {
 
 class CurlHttpConnection final : public HttpConnection {
   public:
-    CurlHttpConnection(std::string address, uint16_t port, std::string agent)
-        : m_address(std::move(address)), m_port(port), m_agent(std::move(agent)) {}
+    CurlHttpConnection(std::string address, uint16_t port, std::string agent, const Waits& waits)
+        : m_address(std::move(address)), m_port(port), m_agent(std::move(agent)), m_waits(waits) {}
 
     std::unique_ptr<HttpFile> OpenRequest(const std::string& object) override {
         std::string path = object;
         if (!path.empty() && (path[0] == '/' || path[0] == '\\'))
             path.erase(0, 1);
-        return std::make_unique<CurlHttpFile>(BuildUrl("http", m_address, m_port, path), m_agent);
+        return std::make_unique<CurlHttpFile>(BuildUrl("http", m_address, m_port, path), m_agent,
+                                              m_waits);
     }
     void Close() override {}
 
@@ -172,13 +173,14 @@ class CurlHttpConnection final : public HttpConnection {
     std::string m_address;
     uint16_t m_port;
     std::string m_agent;
+    Waits m_waits;
 };
 
 }  // namespace
 
 std::unique_ptr<HttpConnection> OpenHttpConnection(const std::string& address, uint16_t port,
-                                                   const std::string& agent) {
-    return std::make_unique<CurlHttpConnection>(address, port, agent);
+                                                   const std::string& agent, const Waits& waits) {
+    return std::make_unique<CurlHttpConnection>(address, port, agent, waits);
 }
 
 }  // namespace inet::curlhost

@@ -13,33 +13,35 @@ namespace {
 
 class CurlSession final : public Session {
   public:
-    explicit CurlSession(std::string agent) : m_agent(std::move(agent)) {}
+    CurlSession(std::string agent, const Waits& waits)
+        : m_agent(std::move(agent)), m_waits(waits) {}
 
     std::unique_ptr<FtpConnection> GetFtpConnection(const std::string& address,
                                                     const std::string& user,
                                                     const std::string& password, uint16_t port,
                                                     bool passive) override {
-        return curlhost::OpenFtpConnection(address, user, password, port, passive);
+        return curlhost::OpenFtpConnection(address, user, password, port, passive, m_waits);
     }
     std::unique_ptr<HttpConnection> GetHttpConnection(const std::string& address,
                                                       uint16_t port) override {
-        return curlhost::OpenHttpConnection(address, port, m_agent);
+        return curlhost::OpenHttpConnection(address, port, m_agent, m_waits);
     }
     void Close() override {}
 
   private:
     std::string m_agent;
+    Waits m_waits;
 };
 
 }  // namespace
 
-std::unique_ptr<Session> OpenSession(const std::string& agent) {
+std::unique_ptr<Session> OpenSession(const std::string& agent, const Waits& waits) {
     static std::once_flag once;
     static CURLcode started = CURLE_OK;
     std::call_once(once, [] { started = curl_global_init(CURL_GLOBAL_DEFAULT); });
     if (started != CURLE_OK)
         throw curlhost::MakeError(started, nullptr, std::string());
-    return std::make_unique<CurlSession>(agent);
+    return std::make_unique<CurlSession>(agent, waits);
 }
 
 }  // namespace inet

@@ -1,7 +1,10 @@
 #include "platform/inet/curl/transfer.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "platform/inet/curl/curl_inet.h"
 #include "platform/inet/inet.h"
@@ -12,7 +15,6 @@ namespace {
 
 constexpr size_t kRingSize = 1024 * 1024;     // at least the largest piece curl hands over
 constexpr long kCurlBufferSize = 128 * 1024;  // what curl reads from the socket at a time
-constexpr long kStallSeconds = 60;
 constexpr auto kFinishLimit = std::chrono::seconds(5);
 constexpr unsigned kBlockSize = 4096;  // the most a remote file's read hands out
 
@@ -116,7 +118,8 @@ std::string BuildUrl(const char* scheme, const std::string& host, uint16_t port,
     return result;
 }
 
-Handles::Handles() : multi(curl_multi_init()), easy(curl_easy_init()) {
+Handles::Handles(const Waits& bounds)
+    : multi(curl_multi_init()), easy(curl_easy_init()), waits(bounds) {
     if (multi == nullptr || easy == nullptr) {
         if (easy != nullptr)
             curl_easy_cleanup(easy);
@@ -135,14 +138,17 @@ Handles::~Handles() {
     curl_easy_cleanup(easy);
 }
 
-void SetCommonOptions(CURL* easy, char* errbuf) {
+void SetCommonOptions(Handles& handles) {
+    CURL* easy = handles.easy;
+    const long reply = static_cast<long>(handles.waits.reply.count());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, handles.errbuf);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "ftp,http");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kStallSeconds);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+    // The connection, and in active FTP the server's connection back: within the reply bound.
+    // Every other wait is the transfer's own (Transfer::Bound).
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, reply);
+    curl_easy_setopt(easy, CURLOPT_ACCEPTTIMEOUT_MS, reply);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kCurlBufferSize);
     // Keep an idle connection for the next file, as long as the server does.
     curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, 24L * 3600L);
@@ -169,6 +175,7 @@ void Transfer::Start() {
         throw MakeError(err::kInternalError, curl_multi_strerror(mc));
     m_handles->busy = true;
     m_started = true;
+    m_lastHeard = std::chrono::steady_clock::now();
 }
 
 size_t Transfer::OnWrite(char* data, size_t size, size_t count, void* self) {
@@ -185,11 +192,17 @@ size_t Transfer::OnWrite(char* data, size_t size, size_t count, void* self) {
     std::memcpy(t.m_ring.data(), data + first, n - first);
     t.m_size += n;
     t.m_received += n;
+    t.m_lastHeard = std::chrono::steady_clock::now();
     return n;
 }
 
 size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* self) {
     Transfer& t = *static_cast<Transfer*>(self);
+    t.m_lastHeard = std::chrono::steady_clock::now();
+    // The blank line ends an HTTP response's headers (an FTP reply is never blank).
+    const std::string_view line(data, size * count);
+    if (line == "\r\n" || line == "\n")
+        t.m_dataNext = true;
     if (t.onHeader)
         t.onHeader(data, size * count);
     return size * count;
@@ -223,6 +236,8 @@ void Transfer::Collect() {
 void Transfer::Step() {
     if (m_paused && m_size == 0) {
         m_paused = false;
+        // The server was not waited for while the reader was busy.
+        m_lastHeard = std::chrono::steady_clock::now();
         curl_easy_pause(m_handles->easy, CURLPAUSE_CONT);  // may deliver held data at once
     }
     const uint64_t before = m_received;
@@ -233,8 +248,27 @@ void Transfer::Step() {
         m_done = true;
         m_result = CURLE_RECV_ERROR;
     }
-    if (!m_done && !m_paused && m_received == before)
-        curl_multi_poll(m_handles->multi, nullptr, 0, 1000, nullptr);
+    if (!m_done && !m_paused && m_received == before) {
+        using std::chrono::milliseconds;
+        const auto left = std::chrono::duration_cast<milliseconds>(
+            m_lastHeard + Bound() - std::chrono::steady_clock::now());
+        const auto wait = std::clamp(left, milliseconds(1), milliseconds(1000));
+        curl_multi_poll(m_handles->multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
+        EndWhenSilent();
+    }
+}
+
+std::chrono::milliseconds Transfer::Bound() const {
+    return m_received > 0 || m_dataNext ? m_handles->waits.stall : m_handles->waits.reply;
+}
+
+void Transfer::EndWhenSilent() {
+    if (m_done || m_paused || std::chrono::steady_clock::now() - m_lastHeard < Bound())
+        return;
+    std::snprintf(m_handles->errbuf, CURL_ERROR_SIZE, "The server sent nothing for %lld ms.",
+                  static_cast<long long>(Bound().count()));
+    m_done = true;
+    m_result = CURLE_OPERATION_TIMEDOUT;
 }
 
 void Transfer::DriveUntil(const std::function<bool()>& stop) {

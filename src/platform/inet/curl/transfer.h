@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/exceptions.h"
+#include "platform/inet/inet.h"
 
 namespace inet::curlhost {
 
@@ -29,7 +31,7 @@ std::string BuildUrl(const char* scheme, const std::string& host, uint16_t port,
 // One curl easy handle with a multi handle of its own. The multi keeps the connection cache, so
 // the transfers made through the same Handles share their connection.
 struct Handles {
-    Handles();
+    explicit Handles(const Waits& waits);
     ~Handles();
     Handles(const Handles&) = delete;
     Handles& operator=(const Handles&) = delete;
@@ -38,13 +40,19 @@ struct Handles {
     CURL* easy = nullptr;
     char errbuf[CURL_ERROR_SIZE] = {};
     bool busy = false;  // a transfer is on the handles
+    Waits waits;        // the bounds of every wait of these handles' transfers
 };
 
 // Options every transfer of this host sets.
-void SetCommonOptions(CURL* easy, char* errbuf);
+void SetCommonOptions(Handles& handles);
 
 // One transfer on a set of handles. Received data goes into a bounded ring buffer; when it is
 // full the transfer pauses until Read empties it.
+//
+// Every wait on the server is bounded by the handles' waits: until the server has begun to send
+// data (the body of an HTTP response, the contents of an FTP file), each answer must come within
+// the reply bound of the one before (or of the start); after that, the transfer fails when no
+// byte arrives within the stall bound. A pause while the reader is busy is no wait on the server.
 class Transfer {
   public:
     Transfer(std::shared_ptr<Handles> handles, std::string secret);
@@ -76,6 +84,10 @@ class Transfer {
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
     void Step();
     void Collect();
+    // The bound of the wait under way; ends the transfer with CURLE_OPERATION_TIMEDOUT once the
+    // server has been silent for longer.
+    std::chrono::milliseconds Bound() const;
+    void EndWhenSilent();
     size_t Pop(char* out, size_t count);
 
     std::shared_ptr<Handles> m_handles;
@@ -84,6 +96,8 @@ class Transfer {
     size_t m_head = 0;  // next byte to hand out
     size_t m_size = 0;  // bytes waiting
     uint64_t m_received = 0;
+    bool m_dataNext = false;  // the headers are in: the body comes next
+    std::chrono::steady_clock::time_point m_lastHeard;
     bool m_started = false;
     bool m_paused = false;
     bool m_done = false;

@@ -1,5 +1,10 @@
 // FTP over WinInet: one logged-in control connection per FtpConnection.
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "platform/inet/inet.h"
 #include "platform/inet/wininet/wininet_api.h"
@@ -87,16 +92,48 @@ class WinInetFtpConnection final : public FtpConnection {
 std::unique_ptr<FtpConnection> OpenFtpConnection(HINTERNET session, const std::string& address,
                                                  const std::string& user,
                                                  const std::string& password, uint16_t port,
-                                                 bool passive) {
-    // No user name and no password: WinInet's anonymous login.
-    const bool anonymous = user.empty() && password.empty();
-    HINTERNET connection =
-        ::InternetConnectA(session, address.c_str(), port, anonymous ? nullptr : user.c_str(),
-                           anonymous ? nullptr : password.c_str(), INTERNET_SERVICE_FTP,
-                           passive ? INTERNET_FLAG_PASSIVE : 0, kContext);
-    if (connection == nullptr)
-        throw LastError(password);
-    return std::make_unique<WinInetFtpConnection>(Handle(connection), password);
+                                                 bool passive, std::chrono::milliseconds reply) {
+    // The login runs on a thread of its own and is waited for within the reply bound: not every
+    // WinInet bounds its wait for the greeting by the session's timeouts (wine waits a fixed
+    // minute). A login given up on closes its connection when it ends.
+    struct Login {
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+        bool abandoned = false;
+        HINTERNET connection = nullptr;
+        std::optional<InternetException> failure;
+    };
+    auto login = std::make_shared<Login>();
+    std::thread([login, session, address, user, password, port, passive] {
+        // No user name and no password: WinInet's anonymous login.
+        const bool anonymous = user.empty() && password.empty();
+        HINTERNET connection =
+            ::InternetConnectA(session, address.c_str(), port, anonymous ? nullptr : user.c_str(),
+                               anonymous ? nullptr : password.c_str(), INTERNET_SERVICE_FTP,
+                               passive ? INTERNET_FLAG_PASSIVE : 0, kContext);
+        std::optional<InternetException> failure;
+        if (connection == nullptr)
+            failure = LastError(password);  // the server's answer is this thread's to read
+        std::lock_guard<std::mutex> lock(login->mutex);
+        if (login->abandoned) {
+            if (connection != nullptr)
+                ::InternetCloseHandle(connection);
+            return;
+        }
+        login->connection = connection;
+        login->failure = std::move(failure);
+        login->done = true;
+        login->ended.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> lock(login->mutex);
+    if (!login->ended.wait_for(lock, reply, [&] { return login->done; })) {
+        login->abandoned = true;
+        throw MakeError(ERROR_INTERNET_TIMEOUT, password);
+    }
+    if (login->failure)
+        throw *login->failure;
+    return std::make_unique<WinInetFtpConnection>(Handle(login->connection), password);
 }
 
 }  // namespace inet::wininethost

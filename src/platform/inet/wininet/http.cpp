@@ -1,5 +1,6 @@
 // HTTP over WinInet: HTTP/1.0 GET requests on a connection object.
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -15,7 +16,8 @@ constexpr DWORD_PTR kContext = 1;
 
 class WinInetHttpFile final : public HttpFile {
   public:
-    explicit WinInetHttpFile(Handle request) : m_request(std::move(request), std::string()) {}
+    WinInetHttpFile(Handle request, std::chrono::milliseconds stall)
+        : m_request(std::move(request), std::string()), m_stall(stall) {}
     ~WinInetHttpFile() override { Close(); }
 
     void AddRequestHeaders(const std::string& headers) override {
@@ -35,6 +37,8 @@ class WinInetHttpFile final : public HttpFile {
         if (!::HttpSendRequestA(m_request.Get(), nullptr, 0, nullptr, 0))
             throw LastError(std::string());
         m_sent = true;
+        // The answer is in: from here on the body is waited for with the stall bound.
+        SetWait(m_request.Get(), INTERNET_OPTION_RECEIVE_TIMEOUT, m_stall);
     }
 
     bool QueryStatusCode(uint32_t& code) override {
@@ -79,12 +83,14 @@ class WinInetHttpFile final : public HttpFile {
 
   private:
     BlockReader m_request;
+    std::chrono::milliseconds m_stall;
     bool m_sent = false;
 };
 
 class WinInetHttpConnection final : public HttpConnection {
   public:
-    explicit WinInetHttpConnection(Handle connection) : m_connection(std::move(connection)) {}
+    WinInetHttpConnection(Handle connection, const Waits& waits)
+        : m_connection(std::move(connection)), m_waits(waits) {}
     ~WinInetHttpConnection() override { Close(); }
 
     std::unique_ptr<HttpFile> OpenRequest(const std::string& object) override {
@@ -99,24 +105,29 @@ class WinInetHttpConnection final : public HttpConnection {
             kContext);
         if (request == nullptr)
             throw LastError(std::string());
-        return std::make_unique<WinInetHttpFile>(Handle(request));
+        // Set on the request itself: not every WinInet passes the session's on to its requests.
+        SetWait(request, INTERNET_OPTION_RECEIVE_TIMEOUT, m_waits.reply);
+        SetWait(request, INTERNET_OPTION_SEND_TIMEOUT, m_waits.reply);
+        SetWait(request, INTERNET_OPTION_CONNECT_TIMEOUT, m_waits.reply);
+        return std::make_unique<WinInetHttpFile>(Handle(request), m_waits.stall);
     }
 
     void Close() override { m_connection.Reset(); }
 
   private:
     Handle m_connection;
+    Waits m_waits;
 };
 
 }  // namespace
 
 std::unique_ptr<HttpConnection> OpenHttpConnection(HINTERNET session, const std::string& address,
-                                                   uint16_t port) {
+                                                   uint16_t port, const Waits& waits) {
     HINTERNET connection = ::InternetConnectA(session, address.c_str(), port, nullptr, nullptr,
                                               INTERNET_SERVICE_HTTP, 0, kContext);
     if (connection == nullptr)
         throw LastError(std::string());
-    return std::make_unique<WinInetHttpConnection>(Handle(connection));
+    return std::make_unique<WinInetHttpConnection>(Handle(connection), waits);
 }
 
 }  // namespace inet::wininethost

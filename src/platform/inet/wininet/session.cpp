@@ -4,6 +4,7 @@
 #include "platform/inet/wininet/wininet_inet.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -13,9 +14,14 @@ namespace wininethost {
 std::unique_ptr<FtpConnection> OpenFtpConnection(HINTERNET session, const std::string& address,
                                                  const std::string& user,
                                                  const std::string& password, uint16_t port,
-                                                 bool passive);
+                                                 bool passive, std::chrono::milliseconds reply);
 std::unique_ptr<HttpConnection> OpenHttpConnection(HINTERNET session, const std::string& address,
-                                                   uint16_t port);
+                                                   uint16_t port, const Waits& waits);
+
+void SetWait(HINTERNET handle, DWORD option, std::chrono::milliseconds wait) {
+    DWORD ms = static_cast<DWORD>(wait.count());
+    ::InternetSetOptionA(handle, option, &ms, sizeof ms);
+}
 
 std::string WirePath(std::string path) {
     for (char& c : path)
@@ -110,7 +116,7 @@ namespace {
 
 class WinInetSession final : public Session {
   public:
-    explicit WinInetSession(HINTERNET session) : m_session(session) {}
+    WinInetSession(HINTERNET session, const Waits& waits) : m_session(session), m_waits(waits) {}
     ~WinInetSession() override { Close(); }
 
     std::unique_ptr<FtpConnection> GetFtpConnection(const std::string& address,
@@ -120,28 +126,35 @@ class WinInetSession final : public Session {
         if (!m_session)
             throw wininethost::MakeError(ERROR_INTERNET_INCORRECT_HANDLE_STATE, password);
         return wininethost::OpenFtpConnection(m_session.Get(), address, user, password, port,
-                                              passive);
+                                              passive, m_waits.reply);
     }
     std::unique_ptr<HttpConnection> GetHttpConnection(const std::string& address,
                                                       uint16_t port) override {
         if (!m_session)
             throw wininethost::MakeError(ERROR_INTERNET_INCORRECT_HANDLE_STATE, std::string());
-        return wininethost::OpenHttpConnection(m_session.Get(), address, port);
+        return wininethost::OpenHttpConnection(m_session.Get(), address, port, m_waits);
     }
     void Close() override { m_session.Reset(); }
 
   private:
     wininethost::Handle m_session;
+    Waits m_waits;
 };
 
 }  // namespace
 
-std::unique_ptr<Session> OpenSession(const std::string& agent) {
-    HINTERNET session = ::InternetOpenA(agent.empty() ? nullptr : agent.c_str(),
+std::unique_ptr<Session> OpenSession(const std::string& agent, const Waits& waits) {
+    const std::string name = HeaderValue(agent);
+    HINTERNET session = ::InternetOpenA(name.empty() ? nullptr : name.c_str(),
                                         INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
     if (session == nullptr)
         throw wininethost::LastError(std::string());
-    return std::make_unique<WinInetSession>(session);
+    // The handles made from the session take its bounds.
+    wininethost::SetWait(session, INTERNET_OPTION_CONNECT_TIMEOUT, waits.reply);
+    wininethost::SetWait(session, INTERNET_OPTION_SEND_TIMEOUT, waits.reply);
+    wininethost::SetWait(session, INTERNET_OPTION_RECEIVE_TIMEOUT, waits.reply);
+    wininethost::SetWait(session, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT, waits.stall);
+    return std::make_unique<WinInetSession>(session, waits);
 }
 
 }  // namespace inet

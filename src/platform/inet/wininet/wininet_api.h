@@ -10,6 +10,7 @@
 // The internet interface has a SetCurrentDirectory of its own.
 #undef SetCurrentDirectory
 
+#include <chrono>
 #include <string>
 #include <utility>
 
@@ -42,6 +43,9 @@ class Handle {
   private:
     HINTERNET m_h = nullptr;
 };
+
+// Sets one of the handle's timeouts (INTERNET_OPTION_*_TIMEOUT) to the wait.
+void SetWait(HINTERNET handle, DWORD option, std::chrono::milliseconds wait);
 
 // Reads a WinInet data handle (an FTP file or an HTTP request) block by block: at most 4096
 // bytes a call, until the block is full or the data ends. A failure after some bytes hands

@@ -18,6 +18,15 @@
 //   does not drop the lines after it; HttpSendRequestA without headers or body; HttpQueryInfoA
 //   for the status code and the Content-Length text.
 // - Reads: InternetReadFile until the block is full or the data ends.
+// - Waits: the session's bounds (inet::Waits) as WinInet's timeouts on the session handle, which
+//   its connections and requests take: connect, send and receive (the FTP control connection's
+//   replies, an HTTP response's headers) within the reply bound, FTP data within the stall
+//   bound; a sent HTTP request reads its body with the stall bound. Each request gets its
+//   timeouts set again (wine passes the session's on to FTP only). The FTP login runs on a
+//   thread of its own, waited for within the reply bound (wine waits a fixed minute for a
+//   greeting); a login given up on closes its connection when it ends.
+// - The agent name goes to InternetOpenA with its control characters as spaces, and so does
+//   every added header line.
 // - Errors: the WinInet error number, its message from wininet.dll's message table
 //   (FormatMessageA), and for ERROR_INTERNET_EXTENDED_ERROR the server's last answer
 //   (InternetGetLastResponseInfoA); the connection's password is struck out of every message.
