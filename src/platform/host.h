@@ -35,7 +35,15 @@ std::string CurrentDirectory();
 bool SameDirectory(const std::string& a, const std::string& b);
 
 // ---- Drives --------------------------------------------------------------------------------
-enum class DriveType { Unknown = 0, NoRootDir = 1, Removable = 2, Fixed = 3, Remote = 4, CdRom = 5, RamDisk = 6 };
+enum class DriveType {
+    Unknown = 0,
+    NoRootDir = 1,
+    Removable = 2,
+    Fixed = 3,
+    Remote = 4,
+    CdRom = 5,
+    RamDisk = 6
+};
 // The roots of the drives C: to J:, in letter order, as this host spells them. On Windows
 // "C:\\" to "J:\\". On POSIX C: is "/", D: is the user's home folder with a trailing '/', and
 // E: to J: are "E:\\" to "J:\\", which are no drive.
