@@ -9,22 +9,23 @@
 
 // What both failures carry: the message the system or the server gave (it may be empty).
 class HostException {
-public:
+  public:
     // The message text; false when the exception has none.
     bool GetErrorMessage(std::string& text) const {
-        if (m_message.empty()) return false;
+        if (m_message.empty())
+            return false;
         text = m_message;
         return true;
     }
 
     std::string m_message;
 
-protected:
+  protected:
     explicit HostException(std::string message) : m_message(std::move(message)) {}
 };
 
 class FileException : public HostException {
-public:
+  public:
     // Cause codes, numbered as the Windows class library numbers them.
     enum Cause {
         none = 0,
@@ -52,7 +53,7 @@ public:
 };
 
 class InternetException : public HostException {
-public:
+  public:
     InternetException(uint32_t error, std::string message)
         : HostException(std::move(message)), m_dwError(error) {}
 

@@ -17,13 +17,14 @@ struct File::Impl {
     bool text = false;
     std::unique_ptr<plat::RawFile> raw;
     std::vector<char> buffer = std::vector<char>(kBufferSize);
-    size_t readPos = 0;  // next unread byte while Reading
-    size_t readLen = 0;  // bytes in the buffer while Reading
-    size_t writeLen = 0; // bytes waiting while Writing
+    size_t readPos = 0;   // next unread byte while Reading
+    size_t readLen = 0;   // bytes in the buffer while Reading
+    size_t writeLen = 0;  // bytes waiting while Writing
     State state = State::Idle;
 
     void CheckOpen() const {
-        if (!raw) throw FileException(FileException::invalidFile, "The file is not open.", path);
+        if (!raw)
+            throw FileException(FileException::invalidFile, "The file is not open.", path);
     }
 
     void FlushWrite() {
@@ -32,16 +33,19 @@ struct File::Impl {
             writeLen = 0;
             raw->Write(buffer.data(), n);
         }
-        if (state == State::Writing) state = State::Idle;
+        if (state == State::Writing)
+            state = State::Idle;
     }
 
     // Leaves the read state, moving the host's position back over what was buffered but unread.
     void DropRead() {
-        if (state != State::Reading) return;
+        if (state != State::Reading)
+            return;
         size_t unread = readLen - readPos;
         readPos = readLen = 0;
         state = State::Idle;
-        if (unread > 0) raw->Seek(-static_cast<int64_t>(unread), File::current);
+        if (unread > 0)
+            raw->Seek(-static_cast<int64_t>(unread), File::current);
     }
 
     bool Fill() {
@@ -55,7 +59,8 @@ struct File::Impl {
     // One byte through the read buffer; -1 at the end.
     int GetByte() {
         if (state != State::Reading || readPos >= readLen) {
-            if (!Fill()) return -1;
+            if (!Fill())
+                return -1;
         }
         return static_cast<unsigned char>(buffer[readPos++]);
     }
@@ -63,7 +68,8 @@ struct File::Impl {
     // Looks at the next byte without taking it; -1 at the end.
     int PeekByte() {
         if (state != State::Reading || readPos >= readLen) {
-            if (!Fill()) return -1;
+            if (!Fill())
+                return -1;
         }
         return static_cast<unsigned char>(buffer[readPos]);
     }
@@ -82,11 +88,13 @@ struct File::Impl {
             if (count - done >= buffer.size()) {
                 state = State::Idle;
                 size_t n = raw->Read(out + done, count - done);
-                if (n == 0) break;
+                if (n == 0)
+                    break;
                 done += n;
                 continue;
             }
-            if (!Fill()) break;
+            if (!Fill())
+                break;
         }
         return done;
     }
@@ -95,8 +103,10 @@ struct File::Impl {
         size_t done = 0;
         while (done < count) {
             int c = GetByte();
-            if (c < 0) break;
-            if (c == '\r' && PeekByte() == '\n') continue;
+            if (c < 0)
+                break;
+            if (c == '\r' && PeekByte() == '\n')
+                continue;
             out[done++] = static_cast<char>(c);
         }
         return done;
@@ -140,9 +150,13 @@ File::File(const std::string& name, unsigned flags) : m_impl(std::make_unique<Im
     m_impl->raw = plat::OpenRawFile(name, flags);
 }
 
-File::~File() { Abort(); }
+File::~File() {
+    Abort();
+}
 
-const std::string& File::GetFilePath() const { return m_impl->path; }
+const std::string& File::GetFilePath() const {
+    return m_impl->path;
+}
 
 unsigned File::Read(void* buffer, unsigned count) {
     m_impl->CheckOpen();
@@ -169,18 +183,24 @@ bool File::ReadString(std::string& line) {
     bool any = false;
     for (;;) {
         int c = m_impl->GetByte();
-        if (c < 0) return any;
+        if (c < 0)
+            return any;
         any = true;
-        if (m_impl->text && c == '\r' && m_impl->PeekByte() == '\n') continue;
-        if (c == '\n') return true;
+        if (m_impl->text && c == '\r' && m_impl->PeekByte() == '\n')
+            continue;
+        if (c == '\n')
+            return true;
         line.push_back(static_cast<char>(c));
     }
 }
 
-void File::WriteString(const std::string& text) { Write(text.data(), static_cast<unsigned>(text.size())); }
+void File::WriteString(const std::string& text) {
+    Write(text.data(), static_cast<unsigned>(text.size()));
+}
 
 void File::Close() {
-    if (!m_impl->raw) return;
+    if (!m_impl->raw)
+        return;
     std::unique_ptr<plat::RawFile> raw;
     try {
         m_impl->FlushWrite();
@@ -194,7 +214,8 @@ void File::Close() {
 }
 
 void File::Abort() {
-    if (!m_impl || !m_impl->raw) return;
+    if (!m_impl || !m_impl->raw)
+        return;
     try {
         m_impl->FlushWrite();
     } catch (const FileException&) {
@@ -206,4 +227,6 @@ void File::Abort() {
     }
 }
 
-void File::Rename(const std::string& from, const std::string& to) { plat::RenameRawFile(from, to); }
+void File::Rename(const std::string& from, const std::string& to) {
+    plat::RenameRawFile(from, to);
+}

@@ -13,7 +13,7 @@
 #include "platform/exceptions.h"
 
 class File {
-public:
+  public:
     // Flag bits, with the values the Windows class library gives them.
     static constexpr unsigned modeRead = 0x0000;
     static constexpr unsigned modeWrite = 0x0001;
@@ -53,6 +53,6 @@ public:
 
     struct Impl;
 
-private:
+  private:
     std::unique_ptr<Impl> m_impl;
 };

@@ -11,8 +11,10 @@
 namespace plat {
 
 // ---- Command line -------------------------------------------------------------------------
-// The whole command line as the host gives it. Windows: GetCommandLineA. POSIX: argv[0] and the
-// arguments joined by single spaces, as the entry point recorded them with SetCommandLine.
+// The command line the script's name is found in. Windows: the whole line (GetCommandLineA): the
+// program's name, quoted or not, then the arguments, all in one string. POSIX: the program's name
+// alone (argv[0]) as the entry point recorded it with SetCommandLine: the arguments arrive apart
+// and never name the program. (A test's recorded argv is joined by single spaces on Windows.)
 std::string GetCommandLine();
 // The program's path as invoked: argv[0] on POSIX, the first token of the command line on Windows.
 std::string GetProgramPath();
@@ -35,7 +37,15 @@ std::string CurrentDirectory();
 bool SameDirectory(const std::string& a, const std::string& b);
 
 // ---- Drives --------------------------------------------------------------------------------
-enum class DriveType { Unknown = 0, NoRootDir = 1, Removable = 2, Fixed = 3, Remote = 4, CdRom = 5, RamDisk = 6 };
+enum class DriveType {
+    Unknown = 0,
+    NoRootDir = 1,
+    Removable = 2,
+    Fixed = 3,
+    Remote = 4,
+    CdRom = 5,
+    RamDisk = 6
+};
 // The roots of the drives C: to J:, in letter order, as this host spells them. On Windows
 // "C:\\" to "J:\\". On POSIX C: is "/", D: is the user's home folder with a trailing '/', and
 // E: to J: are "E:\\" to "J:\\", which are no drive.

@@ -7,7 +7,7 @@
 namespace plat {
 
 class PauseGate {
-public:
+  public:
     static PauseGate& Instance();
 
     // Closes the gate; the calling thread is the one that may still pass.
@@ -20,7 +20,7 @@ public:
     // Number of threads waiting at the gate now (for tests that must know the worker stopped).
     int Waiting() const;
 
-private:
+  private:
     PauseGate() = default;
 };
 

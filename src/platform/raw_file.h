@@ -10,13 +10,13 @@
 namespace plat {
 
 class RawFile {
-public:
+  public:
     virtual ~RawFile() = default;
     // Each throws FileException on failure.
     virtual size_t Read(void* buffer, size_t count) = 0;
     virtual void Write(const void* buffer, size_t count) = 0;
     virtual uint64_t Seek(int64_t offset, int from) = 0;  // File::SeekPosition
-    virtual void Close() = 0;                              // idempotent
+    virtual void Close() = 0;                             // idempotent
 };
 
 // Opens with File's flags, exclusively; throws FileException.

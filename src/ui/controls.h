@@ -68,7 +68,7 @@ struct ChosenFile {
 
 // What a view reports to the dialog's logic, always on the UI thread.
 class DialogEvents {
-public:
+  public:
     virtual ~DialogEvents() = default;
     // Once, before the dialog is first shown: the controls exist, no window is visible yet.
     virtual void OnInitDialog() = 0;
@@ -80,7 +80,7 @@ public:
 };
 
 class DialogView {
-public:
+  public:
     virtual ~DialogView() = default;
 
     // Runs the dialog modally on the calling (UI) thread: OnInitDialog, then the events until
@@ -119,7 +119,7 @@ public:
 
 // One control of the dialog, bound to its view by id. Copies refer to the same control.
 class Control {
-public:
+  public:
     Control() = default;
     Control(DialogView* view, int id) : m_view(view), m_id(id) {}
     void Bind(DialogView* view, int id) {
@@ -143,7 +143,7 @@ public:
     void SetPos(int pos);
     void OffsetPos(int delta);
 
-private:
+  private:
     DialogView* m_view = nullptr;
     int m_id = 0;
 };

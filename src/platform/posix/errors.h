@@ -11,23 +11,31 @@ namespace plat::posix {
 
 inline int CauseFromErrno(int e) {
     switch (e) {
-        case ENOENT: return FileException::fileNotFound;
+        case ENOENT:
+            return FileException::fileNotFound;
         case ENOTDIR:
         case ENAMETOOLONG:
-        case ELOOP: return FileException::badPath;
+        case ELOOP:
+            return FileException::badPath;
         case EACCES:
         case EPERM:
         case EROFS:
         case EISDIR:
-        case ETXTBSY: return FileException::accessDenied;
+        case ETXTBSY:
+            return FileException::accessDenied;
         case EMFILE:
-        case ENFILE: return FileException::tooManyOpenFiles;
+        case ENFILE:
+            return FileException::tooManyOpenFiles;
         case ENOSPC:
         case EDQUOT:
-        case EFBIG: return FileException::diskFull;
-        case EIO: return FileException::hardIO;
-        case EWOULDBLOCK: return FileException::sharingViolation;
-        default: return FileException::genericException;
+        case EFBIG:
+            return FileException::diskFull;
+        case EIO:
+            return FileException::hardIO;
+        case EWOULDBLOCK:
+            return FileException::sharingViolation;
+        default:
+            return FileException::genericException;
     }
 }
 

@@ -32,15 +32,18 @@ std::set<FileKey>& OpenTable() {
 }
 
 class PosixFile final : public plat::RawFile {
-public:
-    PosixFile(int fd, FileKey key, std::string path) : m_fd(fd), m_key(key), m_path(std::move(path)) {}
+  public:
+    PosixFile(int fd, FileKey key, std::string path)
+        : m_fd(fd), m_key(key), m_path(std::move(path)) {}
     ~PosixFile() override { Release(); }
 
     size_t Read(void* buffer, size_t count) override {
         for (;;) {
             ssize_t n = ::read(m_fd, buffer, count);
-            if (n >= 0) return static_cast<size_t>(n);
-            if (errno != EINTR) throw plat::posix::FileError(errno, m_path);
+            if (n >= 0)
+                return static_cast<size_t>(n);
+            if (errno != EINTR)
+                throw plat::posix::FileError(errno, m_path);
         }
     }
 
@@ -49,10 +52,12 @@ public:
         while (count > 0) {
             ssize_t n = ::write(m_fd, p, count);
             if (n < 0) {
-                if (errno == EINTR) continue;
+                if (errno == EINTR)
+                    continue;
                 throw plat::posix::FileError(errno, m_path);
             }
-            if (n == 0) throw plat::posix::FileError(ENOSPC, m_path);
+            if (n == 0)
+                throw plat::posix::FileError(ENOSPC, m_path);
             p += n;
             count -= static_cast<size_t>(n);
         }
@@ -61,15 +66,17 @@ public:
     uint64_t Seek(int64_t offset, int from) override {
         int whence = from == File::begin ? SEEK_SET : from == File::end ? SEEK_END : SEEK_CUR;
         off_t r = ::lseek(m_fd, static_cast<off_t>(offset), whence);
-        if (r < 0) throw FileException(FileException::badSeek, std::strerror(errno), m_path);
+        if (r < 0)
+            throw FileException(FileException::badSeek, std::strerror(errno), m_path);
         return static_cast<uint64_t>(r);
     }
 
     void Close() override { Release(); }
 
-private:
+  private:
     void Release() {
-        if (m_fd < 0) return;
+        if (m_fd < 0)
+            return;
         {
             std::lock_guard<std::mutex> lock(TableMutex());
             OpenTable().erase(m_key);
@@ -90,7 +97,8 @@ namespace plat {
 
 std::unique_ptr<RawFile> OpenRawFile(const std::string& name, unsigned flags) {
     const std::string path = NativePath(name);
-    if (path.empty()) throw FileException(FileException::badPath, "The file name is empty.", name);
+    if (path.empty())
+        throw FileException(FileException::badPath, "The file name is empty.", name);
 
     int oflags = O_CLOEXEC;
     if (flags & File::modeReadWrite)
@@ -99,10 +107,12 @@ std::unique_ptr<RawFile> OpenRawFile(const std::string& name, unsigned flags) {
         oflags |= O_WRONLY;
     else
         oflags |= O_RDONLY;
-    if (flags & File::modeCreate) oflags |= O_CREAT;  // emptied below, once the lock is held
+    if (flags & File::modeCreate)
+        oflags |= O_CREAT;  // emptied below, once the lock is held
 
     int fd = ::open(path.c_str(), oflags, 0666);
-    if (fd < 0) throw posix::FileError(errno, name);
+    if (fd < 0)
+        throw posix::FileError(errno, name);
 
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
@@ -131,7 +141,8 @@ std::unique_ptr<RawFile> OpenRawFile(const std::string& name, unsigned flags) {
         OpenTable().insert(key);
     }
     auto file = std::make_unique<PosixFile>(fd, key, name);
-    if ((flags & File::modeCreate) && ::ftruncate(fd, 0) != 0) throw posix::FileError(errno, name);
+    if ((flags & File::modeCreate) && ::ftruncate(fd, 0) != 0)
+        throw posix::FileError(errno, name);
     return file;
 }
 
@@ -143,7 +154,8 @@ void RenameRawFile(const std::string& from, const std::string& to) {
 bool IsFileHeld(const std::string& name) {
     const std::string path = NativePath(name);
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     bool held = false;
     struct stat st {};
     if (::fstat(fd, &st) == 0) {
@@ -151,7 +163,8 @@ bool IsFileHeld(const std::string& name) {
         held = OpenTable().count(FileKey{st.st_dev, st.st_ino}) != 0;
         if (!held) {
             held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-            if (!held) ::flock(fd, LOCK_UN);
+            if (!held)
+                ::flock(fd, LOCK_UN);
         }
     }
     ::close(fd);
