@@ -127,12 +127,7 @@ def main():
                     sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
                 elif kind == "drip":
                     self.head(200, size)
-                    while True:
-                        byte = f.read(1)
-                        if not byte:
-                            break
-                        sock.sendall(byte)
-                        time.sleep(arg / 1000.0)
+                    self.trickle(f, 1, arg)
                 elif kind == "stall":
                     self.head(200, size)
                     sock.sendfile(f, 0, min(arg, size))
@@ -147,15 +142,19 @@ def main():
                         pass  # the client has had enough
                 elif kind == "slow":
                     self.head(200, size)
-                    while True:
-                        piece = f.read(1024)
-                        if not piece:
-                            break
-                        sock.sendall(piece)
-                        time.sleep(arg / 1000.0)
+                    self.trickle(f, 1024, arg)
                 else:
                     self.head(200, size)
                     sock.sendfile(f)
+
+        def trickle(self, f, piece_size, ms):
+            """Sends the file in pieces of piece_size bytes, ms milliseconds apart."""
+            while True:
+                piece = f.read(piece_size)
+                if not piece:
+                    break
+                self.request.sendall(piece)
+                time.sleep(ms / 1000.0)
 
         def wait_for_close(self):
             try:

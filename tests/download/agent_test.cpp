@@ -13,13 +13,6 @@ namespace {
 
 using testing_support::Bytes;
 
-Served Http(std::vector<std::pair<std::string, std::string>> files) {
-    Served s;
-    s.kind = Served::Http;
-    s.files = std::move(files);
-    return s;
-}
-
 struct TitleCase {
     const char* name;
     const char* title;  // misc_title
@@ -34,7 +27,7 @@ TEST_P(RequestHeaders, AreTheSameWhateverTheTitle) {
     testing_support::NoPauses noPauses;
     const std::string saved = g_misc_title;
     g_misc_title = GetParam().title;
-    World w({Http({{"maps/x.bsp", Bytes(100, 1)}})});
+    World w({HttpServing({{"maps/x.bsp", Bytes(100, 1)}})});
     EXPECT_EQ(w.Download(2, "maps/x.bsp", 100), 0);
     g_misc_title = saved;
     ASSERT_EQ(w.Http(0).Requests().size(), 1u);
@@ -56,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RequestHeaderValues, ControlCharactersNeverStartAHeaderLine) {
     testing_support::ScratchDir scratch;
     testing_support::NoPauses noPauses;
-    World w({Http({{"x.bsp", Bytes(10, 1)}})});
+    World w({HttpServing({{"x.bsp", Bytes(10, 1)}})});
     auto session = inet::OpenSession("Agent\r\nX-Injected: agent");
     auto connection = session->GetHttpConnection("127.0.0.1", G_HttpPort());
     auto request = connection->OpenRequest("q3/x.bsp");

@@ -30,15 +30,6 @@ Served Ftp(std::vector<std::pair<std::string, std::string>> files, std::string h
     return s;
 }
 
-Served Http(std::vector<std::pair<std::string, std::string>> files,
-            std::vector<std::pair<std::string, std::string>> routes = {}) {
-    Served s;
-    s.kind = Served::Http;
-    s.files = std::move(files);
-    s.routes = std::move(routes);
-    return s;
-}
-
 // FTP connections the client has ended. curl logs out with QUIT and waits for the answer; WinInet
 // under wine closes the control connection without a QUIT, and the server notices that a moment
 // later, so the count is awaited (up to 10 s) until it reaches the expected one.
@@ -115,7 +106,7 @@ TEST_F(Connections, AnotherAddressClosesTheFirstConnection) {
 TEST_F(Connections, FtpAndHttpStayOpenSideBySide) {
     // a.pk3 comes by FTP; b.pk3 is missing there and comes by HTTP; then the FTP connection is
     // still the one logged in at first.
-    World w({Ftp({{"a.pk3", Bytes(3000, 1)}}), Http({{"b.pk3", Bytes(5000, 2)}})});
+    World w({Ftp({{"a.pk3", Bytes(3000, 1)}}), HttpServing({{"b.pk3", Bytes(5000, 2)}})});
     EXPECT_EQ(w.Download(3, "a.pk3", 3000), 0);
     EXPECT_EQ(w.Download(3, "b.pk3", 5000), 0);
     EXPECT_EQ(ReadFile("b.pk3"), Bytes(5000, 2));
@@ -139,7 +130,7 @@ TEST_F(Connections, ClosingTheSessionClosesEverythingAndANewRequestStartsAfresh)
 }
 
 TEST_F(Connections, HttpFileWithoutLengthHasSizeZeroAndNoProgressLineMeansNoCaption) {
-    World w({Http({{"a.pk3", Bytes(3000, 1)}}, {{"a.pk3", "nolength"}})});
+    World w({HttpServing({{"a.pk3", Bytes(3000, 1)}}, {{"a.pk3", "nolength"}})});
     uint32_t size = 77;
     inet::HttpFile* file = G_FileHandleHTTP("127.0.0.1", "q3/", "A.pk3", &size, nullptr);
     ASSERT_NE(file, nullptr);
@@ -205,7 +196,7 @@ TEST_F(Connections, DiagnosticsOfADownloadWithALoginHoldNoPassword) {
     Served s = Ftp({{"a.pk3", Bytes(3000, 1)}});
     s.user = "bob";
     s.password = "Sesame-Of-Bob";
-    World w({s, Http({})});
+    World w({s, HttpServing({})});
     DebugCapture capture;
     EXPECT_EQ(w.Download(3, "b.pk3", 3000), 1);  // refused by both, with reports
     EXPECT_EQ(w.Download(3, "a.pk3", 3000), 1);

@@ -39,6 +39,16 @@ struct Served {
     bool silent = false;   // FTP: accepts and never greets
 };
 
+// An HTTP line serving files, with the behaviours of some of them.
+inline Served HttpServing(std::vector<std::pair<std::string, std::string>> files,
+                          std::vector<std::pair<std::string, std::string>> routes = {}) {
+    Served s;
+    s.kind = Served::Http;
+    s.files = std::move(files);
+    s.routes = std::move(routes);
+    return s;
+}
+
 class World {
   public:
     explicit World(const std::vector<Served>& servers) {

@@ -21,13 +21,6 @@ using testing_support::Exists;
 using testing_support::ReadFile;
 using testing_support::WriteFile;
 
-Served Http(std::vector<std::pair<std::string, std::string>> files) {
-    Served s;
-    s.kind = Served::Http;
-    s.files = std::move(files);
-    return s;
-}
-
 class LocalFiles : public ::testing::Test {
   protected:
     testing_support::ScratchDir scratch;
@@ -35,7 +28,7 @@ class LocalFiles : public ::testing::Test {
 };
 
 TEST_F(LocalFiles, CompleteDownloadReplacesAFileOfTheSameName) {
-    World w({Http({{"a.pk3", Bytes(3000, 1)}})});
+    World w({HttpServing({{"a.pk3", Bytes(3000, 1)}})});
     WriteFile("a.pk3", "a stale copy of the wrong size");
     EXPECT_EQ(w.Download(2, "a.pk3", 3000), 0);
     EXPECT_EQ(ReadFile("a.pk3"), Bytes(3000, 1));
@@ -43,7 +36,7 @@ TEST_F(LocalFiles, CompleteDownloadReplacesAFileOfTheSameName) {
 }
 
 TEST_F(LocalFiles, EveryFolderOfARelativeNameIsCreated) {
-    World w({Http({{"baseq3/maps/x.bsp", Bytes(3000, 1)}})});
+    World w({HttpServing({{"baseq3/maps/x.bsp", Bytes(3000, 1)}})});
     EXPECT_EQ(w.Download(2, "baseq3/maps/x.bsp", 3000), 0);
     EXPECT_EQ(ReadFile("baseq3/maps/x.bsp"), Bytes(3000, 1));
 }
@@ -88,7 +81,7 @@ TEST_P(DownloadLocalFault, LeavesNoTemporaryFileAndReportsTheCause) {
     const LocalFault c = GetParam();
     testing_support::ScratchDir scratch;
     testing_support::NoPauses noPauses;
-    World w({Http({{c.file, Bytes(c.size, 1)}})});
+    World w({HttpServing({{c.file, Bytes(c.size, 1)}})});
     c.prepare();
     DebugCapture capture;
     int code = -1;

@@ -19,13 +19,10 @@ using testing_support::ReadFile;
 const std::string kFile = Bytes(20000, 5);
 const std::string kSmall = Bytes(12, 6);
 
-Served Http(std::string file, const std::string& bytes, std::string behaviour) {
-    Served s;
-    s.kind = Served::Http;
-    s.files = {{file, bytes}};
-    if (!behaviour.empty())
-        s.routes = {{std::move(file), std::move(behaviour)}};
-    return s;
+Served Http(const std::string& file, const std::string& bytes, const std::string& behaviour) {
+    if (behaviour.empty())
+        return HttpServing({{file, bytes}});
+    return HttpServing({{file, bytes}}, {{file, behaviour}});
 }
 
 Served Ftp(std::string file, const std::string& bytes) {
