@@ -43,7 +43,9 @@ class File {
     // Writes text as it stands (text mode translates its line feeds).
     void WriteString(const std::string& text);
 
-    // Flushes and closes; throws FileException when the data could not be written.
+    // Flushes and closes. A file opened for writing has reached the disk when Close returns.
+    // Throws FileException when the data could not be written or the close failed; a failed
+    // close is a failed write.
     void Close();
     // Closes without reporting anything (used on paths that already failed).
     void Abort();

@@ -12,7 +12,8 @@ namespace {
 
 class Win32File final : public plat::RawFile {
   public:
-    Win32File(HANDLE handle, std::string path) : m_handle(handle), m_path(std::move(path)) {}
+    Win32File(HANDLE handle, std::string path, bool writable)
+        : m_handle(handle), m_path(std::move(path)), m_writable(writable) {}
     ~Win32File() override { Release(); }
 
     size_t Read(void* buffer, size_t count) override {
@@ -63,18 +64,35 @@ class Win32File final : public plat::RawFile {
         return static_cast<uint64_t>(position.QuadPart);
     }
 
-    void Close() override { Release(); }
-
-  private:
-    void Release() {
+    // A file opened for writing reaches the disk (FlushFileBuffers) before it is closed.
+    void Close() override {
         if (m_handle == INVALID_HANDLE_VALUE)
             return;
-        ::CloseHandle(m_handle);
+        DWORD error = 0;
+        if (m_writable && !::FlushFileBuffers(m_handle))
+            error = ::GetLastError();
+        const DWORD closed = Release();
+        if (error == 0)
+            error = closed;
+        if (error != 0)
+            throw plat::win32::FileError(error, m_path);
+    }
+
+    void Discard() override { Release(); }
+
+  private:
+    // Closes the handle; 0 or the error of the close.
+    DWORD Release() {
+        if (m_handle == INVALID_HANDLE_VALUE)
+            return 0;
+        const DWORD error = ::CloseHandle(m_handle) ? 0 : ::GetLastError();
         m_handle = INVALID_HANDLE_VALUE;
+        return error;
     }
 
     HANDLE m_handle;
     std::string m_path;
+    bool m_writable;
 };
 
 }  // namespace
@@ -94,11 +112,13 @@ std::unique_ptr<RawFile> OpenRawFile(const std::string& name, unsigned flags) {
                              disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         throw win32::FileError(::GetLastError(), name);
-    return std::make_unique<Win32File>(h, name);
+    return std::make_unique<Win32File>(h, name, access != GENERIC_READ);
 }
 
 void RenameRawFile(const std::string& from, const std::string& to) {
-    if (!::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING))
+    // Written through: the move is on the disk when the call returns.
+    if (!::MoveFileExA(from.c_str(), to.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         throw win32::FileError(::GetLastError(), from);
 }
 
