@@ -23,6 +23,10 @@ class RawFile {
     // Closes without flushing to the disk and without reporting anything (for a file whose
     // contents are given up). Idempotent.
     virtual void Discard() = 0;
+    // For a temporary file (File::modeTemporary) at the process's end: has the file removed
+    // although this handle still holds it, and leaves the handle usable. May be called from
+    // another thread than the one using the file, while that one is held still.
+    virtual void DeleteAtExit() = 0;
 };
 
 // Opens with File's flags, exclusively; throws FileException.

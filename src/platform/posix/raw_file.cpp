@@ -15,6 +15,7 @@
 
 #include "platform/file.h"
 #include "platform/host.h"
+#include "platform/in_flight.h"
 #include "platform/posix/errors.h"
 
 namespace {
@@ -59,8 +60,12 @@ void SyncFolderOf(const std::string& path, const std::string& name) {
 
 class PosixFile final : public plat::RawFile {
   public:
-    PosixFile(int fd, FileKey key, std::string path, bool writable)
-        : m_fd(fd), m_key(key), m_path(std::move(path)), m_writable(writable) {}
+    PosixFile(int fd, FileKey key, std::string path, bool writable, bool temporary)
+        : m_fd(fd),
+          m_key(key),
+          m_path(std::move(path)),
+          m_writable(writable),
+          m_temporary(temporary) {}
     ~PosixFile() override { Release(); }
 
     size_t Read(void* buffer, size_t count) override {
@@ -108,11 +113,16 @@ class PosixFile final : public plat::RawFile {
 
     void Discard() override { Release(); }
 
+    // A name can go while the file is open; the data goes with the last descriptor.
+    void DeleteAtExit() override { ::unlink(plat::NativePath(m_path).c_str()); }
+
   private:
     // Closes the descriptor; 0 or the error close reported (EINTR leaves it closed on Linux).
     int Release() {
         if (m_fd < 0)
             return 0;
+        if (m_temporary)
+            plat::in_flight::Closing(this);
         {
             std::lock_guard<std::mutex> lock(TableMutex());
             OpenTable().erase(m_key);
@@ -127,6 +137,7 @@ class PosixFile final : public plat::RawFile {
     FileKey m_key;
     std::string m_path;
     bool m_writable;
+    bool m_temporary;
 };
 
 }  // namespace
@@ -178,8 +189,11 @@ std::unique_ptr<RawFile> OpenRawFile(const std::string& name, unsigned flags) {
         }
         OpenTable().insert(key);
     }
-    auto file = std::make_unique<PosixFile>(fd, key, name,
-                                            (flags & (File::modeWrite | File::modeReadWrite)) != 0);
+    const bool temporary = (flags & File::modeTemporary) != 0;
+    auto file = std::make_unique<PosixFile>(
+        fd, key, name, (flags & (File::modeWrite | File::modeReadWrite)) != 0, temporary);
+    if (temporary)
+        in_flight::Opened(path, file.get());
     if ((flags & File::modeCreate) && ::ftruncate(fd, 0) != 0)
         throw posix::FileError(errno, name);
     return file;
@@ -195,6 +209,7 @@ void RenameRawFile(const std::string& from, const std::string& to) {
         ::chmod(source.c_str(), old.st_mode & 0777);
     if (::rename(source.c_str(), target.c_str()) != 0)
         throw posix::FileError(errno, from);
+    in_flight::Gone(source);
     SyncFolderOf(target, to);
 }
 

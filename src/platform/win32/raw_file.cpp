@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/file.h"
+#include "platform/in_flight.h"
 #include "platform/raw_file.h"
 #include "platform/win32/win32_host.h"
 
@@ -12,8 +13,8 @@ namespace {
 
 class Win32File final : public plat::RawFile {
   public:
-    Win32File(HANDLE handle, std::string path, bool writable)
-        : m_handle(handle), m_path(std::move(path)), m_writable(writable) {}
+    Win32File(HANDLE handle, std::string path, bool writable, bool temporary)
+        : m_handle(handle), m_path(std::move(path)), m_writable(writable), m_temporary(temporary) {}
     ~Win32File() override { Release(); }
 
     size_t Read(void* buffer, size_t count) override {
@@ -80,11 +81,22 @@ class Win32File final : public plat::RawFile {
 
     void Discard() override { Release(); }
 
+    // No other handle may open the file (share mode 0), so it is marked for deletion through
+    // this one (opened with DELETE access): the system removes it when the last handle closes,
+    // at the latest when the process ends.
+    void DeleteAtExit() override {
+        FILE_DISPOSITION_INFO disposition{TRUE};  // its one member: delete the file
+        ::SetFileInformationByHandle(m_handle, FileDispositionInfo, &disposition,
+                                     sizeof disposition);
+    }
+
   private:
     // Closes the handle; 0 or the error of the close.
     DWORD Release() {
         if (m_handle == INVALID_HANDLE_VALUE)
             return 0;
+        if (m_temporary)
+            plat::in_flight::Closing(this);
         const DWORD error = ::CloseHandle(m_handle) ? 0 : ::GetLastError();
         m_handle = INVALID_HANDLE_VALUE;
         return error;
@@ -93,6 +105,7 @@ class Win32File final : public plat::RawFile {
     HANDLE m_handle;
     std::string m_path;
     bool m_writable;
+    bool m_temporary;
 };
 
 }  // namespace
@@ -107,12 +120,19 @@ std::unique_ptr<RawFile> OpenRawFile(const std::string& name, unsigned flags) {
         access = GENERIC_READ | GENERIC_WRITE;
     else if (flags & File::modeWrite)
         access = GENERIC_WRITE;
+    const bool writable = access != GENERIC_READ;
+    const bool temporary = (flags & File::modeTemporary) != 0;
+    if (temporary)
+        access |= DELETE;  // so that the program's end can have it removed through this handle
     const DWORD disposition = (flags & File::modeCreate) ? CREATE_ALWAYS : OPEN_EXISTING;
     HANDLE h = ::CreateFileA(name.c_str(), access, 0 /* no sharing: exclusive */, nullptr,
                              disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         throw win32::FileError(::GetLastError(), name);
-    return std::make_unique<Win32File>(h, name, access != GENERIC_READ);
+    auto file = std::make_unique<Win32File>(h, name, writable, temporary);
+    if (temporary)
+        in_flight::Opened(name, file.get());
+    return file;
 }
 
 void RenameRawFile(const std::string& from, const std::string& to) {
@@ -120,6 +140,7 @@ void RenameRawFile(const std::string& from, const std::string& to) {
     if (!::MoveFileExA(from.c_str(), to.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         throw win32::FileError(::GetLastError(), from);
+    in_flight::Gone(from);
 }
 
 bool IsFileHeld(const std::string& name) {
