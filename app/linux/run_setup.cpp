@@ -18,6 +18,7 @@
 #include "platform/host.h"
 #include "script/script.h"
 #include "ui/qt/qt_view.h"
+#include "ui/terminal/terminal_view.h"
 #include "ui/unattended/unattended_view.h"
 #include "wizard/installer_app.h"
 
@@ -179,6 +180,16 @@ int RunQt(int argc, char** argv) {
     return 0;
 }
 
+int RunTerminal() {
+    ui::TerminalView view;
+    // The wizard ends the process from inside; the terminal is given back first.
+    plat::SetExitHook([&view](int) { view.Shutdown(); });
+    CInstallerApp installer;
+    installer.InitInstance(view);
+    view.Shutdown();
+    return 0;
+}
+
 }  // namespace
 
 int RunSetup(int argc, char** argv) {
@@ -194,6 +205,8 @@ int RunSetup(int argc, char** argv) {
         return RunUnattended(options);
     if (Set("DISPLAY") || Set("WAYLAND_DISPLAY"))
         return RunQt(argc, argv);
+    if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO))
+        return RunTerminal();
     std::fprintf(stderr,
                  "setup: no display and no terminal; run \"setup --unattended\" to install "
                  "without questions (\"setup --help\" tells more)\n");

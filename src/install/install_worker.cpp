@@ -125,7 +125,7 @@ class InstallRun {
             }
             if (result != kDownloadOk)
                 G_EndInstall(&m_dlg, result == kDownloadBroken ? InstallOutcome::DownloadBroken
-                                                              : InstallOutcome::DownloadFailed);
+                                                               : InstallOutcome::DownloadFailed);
         }
     }
 

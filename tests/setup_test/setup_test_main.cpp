@@ -25,8 +25,7 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--menu") == 0) {
             plat::SetSpecialFolderOverride(plat::CSIDL_PROGRAMS, argv[i + 1]);
             plat::SetSpecialFolderOverride(plat::CSIDL_COMMON_PROGRAMS, argv[i + 1]);
-        }
-        else
+        } else
             break;
     }
     G_SetInternetPorts(static_cast<uint16_t>(ftpPort), static_cast<uint16_t>(httpPort));

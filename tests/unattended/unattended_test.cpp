@@ -26,7 +26,8 @@ const std::string kReadme = "q3setup-demo-readme.txt";
 const std::string kMotd = "q3setup-demo-motd.txt";
 
 const std::vector<std::string> kOutcomeInstalled = {
-    "The add-on is installed.", "", "Start a server with it:  openarena-server +exec q3setup-demo.cfg"};
+    "The add-on is installed.", "",
+    "Start a server with it:  openarena-server +exec q3setup-demo.cfg"};
 
 // Every file below a folder with its bytes.
 std::map<std::string, std::string> Snapshot(const std::string& folder) {
@@ -108,8 +109,8 @@ class Unattended : public ::testing::Test {
     }
 
     // The real program with the options given.
-    ProgramRun Setup(std::vector<std::string> options, std::function<void(pid_t, const std::string&)>
-                                                           onOutput = nullptr) {
+    ProgramRun Setup(std::vector<std::string> options,
+                     std::function<void(pid_t, const std::string&)> onOutput = nullptr) {
         std::vector<std::string> argv{"./setup"};
         argv.insert(argv.end(), options.begin(), options.end());
         return RunProgram({argv, addon, {}, {"DISPLAY", "WAYLAND_DISPLAY"}, false, 120, onOutput});
@@ -119,9 +120,10 @@ class Unattended : public ::testing::Test {
     ProgramRun SetupTest(std::vector<std::string> options,
                          std::function<void(pid_t, const std::string&)> onOutput = nullptr) {
         UseProgram(Q3_SETUP_TEST);
-        std::vector<std::string> all{"--ftp-port", std::to_string(ftp.Port()), "--http-port",
-                                     std::to_string(http.Port()), "--pacing", "0", "--menu",
-                                     dir / "menu"};
+        std::vector<std::string> all{"--ftp-port",  std::to_string(ftp.Port()),
+                                     "--http-port", std::to_string(http.Port()),
+                                     "--pacing",    "0",
+                                     "--menu",      dir / "menu"};
         all.insert(all.end(), options.begin(), options.end());
         return Setup(all, onOutput);
     }
@@ -137,8 +139,7 @@ class Unattended : public ::testing::Test {
 // ---- installed ----------------------------------------------------------------------------------
 
 TEST_F(Unattended, InstallsTheExampleAddonWithFilesFromBothServersLineByLine) {
-    const ProgramRun run =
-        SetupTest({"--unattended", "--accept-licence", "--folder", game + "/"});
+    const ProgramRun run = SetupTest({"--unattended", "--accept-licence", "--folder", game + "/"});
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(run.err, "");
     const std::vector<std::string> lines = run.OutLines();
@@ -196,7 +197,6 @@ TEST_F(Unattended, TheRealProgramInstallsIntoTheProposedFolderFromFilesAtHand) {
     EXPECT_TRUE(http.Requests().empty());
 }
 
-
 TEST_F(Unattended, InterruptedDuringASlowDownloadLeavesTheGameFolderAsItWas) {
     // A large file, sent slowly, with an older copy already in the game folder.
     SetSection("files_install", {"baseoa\\zz-q3setup-demo.pk3,289", "baseoa\\big.pk3,65536"});
@@ -238,56 +238,92 @@ struct WayOut {
 const std::vector<WayOut>& WaysOut() {
     static const std::string kTitle = "Q3 Setup demo add-on for OpenArena";
     static const std::vector<WayOut> ways = {
-        {"UnusableScript", false,
+        {"UnusableScript",
+         false,
          [](Unattended& t) {
              std::string ini = ReadFile(t.Addon() + "/setup.ini");
              ini.erase(ini.find("[files_exist]\n"), 14);
              WriteFile(t.Addon() + "/setup.ini", ini);
          },
-         {"--unattended", "--accept-licence"}, 3,
-         {"Failure: Failure processing install script. The installer cannot continue."}, {}},
-        {"TextFileMissing", false,
+         {"--unattended", "--accept-licence"},
+         3,
+         {"Failure: Failure processing install script. The installer cannot continue."},
+         {}},
+        {"TextFileMissing",
+         false,
          [](Unattended& t) { fs::remove(t.Addon() + "/licence.txt"); },
-         {"--unattended", "--accept-licence"}, 1,
+         {"--unattended", "--accept-licence"},
+         1,
          {"Exiting: The licence file licence.txt is missing. The wizard cannot continue."},
          {kTitle}},
-        {"LicenceNotAccepted", false, nullptr, {"--unattended"}, 4,
-         {"Exiting: You did not accept the licence. Nothing was installed."}, {kTitle}},
-        {"FolderRefused", false, [](Unattended& t) { fs::create_directories(t.Addon() + "/x"); },
-         {"--unattended", "--accept-licence", "--folder", "x\\"}, 5,
-         {"Alert: The path specified is not correct."}, {kTitle, "Folder: x/"}},
-        {"DownloadFailed", true, nullptr, {"--unattended", "--accept-licence", "--no-download"}, 6,
+        {"LicenceNotAccepted",
+         false,
+         nullptr,
+         {"--unattended"},
+         4,
+         {"Exiting: You did not accept the licence. Nothing was installed."},
+         {kTitle}},
+        {"FolderRefused",
+         false,
+         [](Unattended& t) { fs::create_directories(t.Addon() + "/x"); },
+         {"--unattended", "--accept-licence", "--folder", "x\\"},
+         5,
+         {"Alert: The path specified is not correct."},
+         {kTitle, "Folder: x/"}},
+        {"DownloadFailed",
+         true,
+         nullptr,
+         {"--unattended", "--accept-licence", "--no-download"},
+         6,
          {},
          {"A required file is missing and could not be fetched. Nothing in your OpenArena folder "
           "was changed. Allow the wizard to fetch missing files, or put them beside the wizard, "
           "and run it again."}},
-        {"DownloadBroken", true,
+        {"DownloadBroken",
+         true,
          [](Unattended& t) {
              fs::copy_file(kServerFiles + "/" + kReadme,
                            t.HttpRoot() + "/q3setup/baseoa/" + kReadme);
              t.RouteHttp("/q3setup/baseoa/" + kReadme, "short 10");
          },
-         {"--unattended", "--accept-licence", "--no-ftp"}, 7, {},
+         {"--unattended", "--accept-licence", "--no-ftp"},
+         7,
+         {},
          {"A download broke off before the file was complete. Nothing in your OpenArena folder "
           "was changed. Please run the wizard again later."}},
-        {"CopyFailed", true,
+        {"CopyFailed",
+         true,
          [](Unattended& t) {
              fs::create_directories(t.GameFolder() + "/baseoa/zz-q3setup-demo.pk3");
          },
-         {"--unattended", "--accept-licence"}, 8, {},
+         {"--unattended", "--accept-licence"},
+         8,
+         {},
          {"A file could not be copied into your OpenArena folder. Check that the folder is "
           "writable and has free space, and run the wizard again."}},
-        {"UnknownOption", false, nullptr, {"--unattended", "--yes"}, 2,
+        {"UnknownOption",
+         false,
+         nullptr,
+         {"--unattended", "--yes"},
+         2,
          {"setup: unknown option --yes",
           "usage: setup [--unattended [--accept-licence] [--folder DIR] [--no-download] "
           "[--no-ftp]"},
          {}},
-        {"ChoiceWithoutUnattended", false, nullptr, {"--accept-licence"}, 2,
+        {"ChoiceWithoutUnattended",
+         false,
+         nullptr,
+         {"--accept-licence"},
+         2,
          {"setup: the install choices go with --unattended",
           "usage: setup [--unattended [--accept-licence] [--folder DIR] [--no-download] "
           "[--no-ftp]"},
          {}},
-        {"NoDisplayNoTerminal", false, nullptr, {}, 2,
+        {"NoDisplayNoTerminal",
+         false,
+         nullptr,
+         {},
+         2,
          {"setup: no display and no terminal; run \"setup --unattended\" to install without "
           "questions (\"setup --help\" tells more)"},
          {}},
@@ -312,8 +348,7 @@ TEST_P(UnattendedWayOut, EndsWithItsCodeAndSaysWhy) {
     const std::vector<std::string> out = run.OutLines();
     if (way.testBuild) {
         ASSERT_GE(out.size(), way.lastOut.size()) << run.out;
-        EXPECT_EQ(std::vector<std::string>(out.end() - way.lastOut.size(), out.end()),
-                  way.lastOut);
+        EXPECT_EQ(std::vector<std::string>(out.end() - way.lastOut.size(), out.end()), way.lastOut);
     } else {
         EXPECT_EQ(out, way.lastOut);
     }
