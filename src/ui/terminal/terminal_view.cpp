@@ -471,9 +471,12 @@ struct TerminalView::Impl {
             attroff(A_REVERSE);
             const std::wstring t = Widen(title);
             Put(0, Centred(0, COLS, terminal::TextWidth(t)), t, COLS, A_REVERSE | A_BOLD);
-            for (const res::ControlDef& d : res::Controls())
-                if (store.At(d.id).visible)
-                    DrawControl(d, cursorY, cursorX);
+            // Frames and pictures first: what stands inside them is drawn over them.
+            for (bool background : {true, false})
+                for (const res::ControlDef& d : res::Controls())
+                    if (store.At(d.id).visible && (d.kind == res::Kind::GroupBox ||
+                                                   d.kind == res::Kind::Picture) == background)
+                        DrawControl(d, cursorY, cursorX);
         }
         if (box != nullptr)
             DrawBox(*box);
@@ -510,13 +513,16 @@ struct TerminalView::Impl {
             case res::Kind::Icon:
                 mvaddch(r.y, r.x + r.w / 2, ACS_DIAMOND);
                 break;
-            case res::Kind::GroupBox:
-                // The frame closes on the row below the rectangle's last: the controls inside
-                // keep the rows their own rectangles give them.
-                Frame({r.x, r.y, r.w, r.h + 1});
+            case res::Kind::GroupBox: {
+                // The frame closes on the row below the rectangle's last, so that the controls
+                // inside keep the rows their own rectangles give them, but above the buttons.
+                const res::ControlDef* next = res::FindControl(IDC_NEXT_BUTTON);
+                const int bottom = std::min(r.y + r.h, Place(*next).y - 1);
+                Frame({r.x, r.y, r.w, std::max(2, bottom - r.y + 1)});
                 if (!text.empty())
                     Put(r.y, r.x + 2, L" " + text + L" ", r.w - 4);
                 break;
+            }
             case res::Kind::Label: {
                 const auto lines = Wrap(text, r.w);
                 for (int i = 0; i < r.h && i < static_cast<int>(lines.size()); ++i)
