@@ -29,6 +29,19 @@ class ControlStore {
         c.visible = visible;
         c.enabled = enabled;
     }
+    // A click as the dialog takes it: a hidden or disabled control gets none (false); an
+    // automatic check box toggles and an automatic radio button checks itself first.
+    bool Click(int id, bool checkBox, bool radioButton) {
+        StoredControl& c = At(id);
+        if (!c.visible || !c.enabled)
+            return false;
+        if (checkBox)
+            c.check = c.check ? 0 : 1;
+        if (radioButton)
+            c.check = 1;
+        return true;
+    }
+
     // What a Windows control does with the values it is given.
     void ReplaceSel(int id, const std::string& text) { At(id).text += text; }
     int LineCountOf(int id) { return LineCount(At(id).text); }

@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/example_addon.h"
 #include "support/program.h"
-#include "support/servers.h"
-#include "support/test_support.h"
 
 using namespace testing_support;
 namespace fs = std::filesystem;
@@ -22,9 +21,8 @@ namespace {
 
 const std::string kSystemGame = "/usr/share/games/openarena/baseoa";
 const std::string kServer = "/usr/lib/ioquake3/ioq3ded";
-const std::string kExample = std::string(Q3_SOURCE_DIR) + "/examples/openarena-addon";
-const std::string kServerFiles =
-    std::string(Q3_SOURCE_DIR) + "/examples/openarena-addon-server/q3setup/baseoa";
+const std::string& kExample = ExampleAddon::ExampleFolder();
+const std::string& kServerFiles = ExampleAddon::ServerFilesFolder();
 
 struct Finished {
     int status = -1;  // the exit status, -1 when the program did not end by itself in time
@@ -43,30 +41,9 @@ bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-// A scratch folder laid out as tools/demo lays it out: addon/ (setup.ini and what ships beside
-// it), game/ (the game folder) and the servers' roots.
-class ExampleInstall : public ::testing::Test {
+// The example add-on in a scratch folder, as tools/demo lays it out, with its two servers.
+class ExampleInstall : public ::testing::Test, public ExampleAddon {
   protected:
-    ScratchDir dir;
-    FtpServer ftp;
-    HttpServer http;
-    std::string addon = dir / "addon";
-    std::string game = dir / "game";
-
-    void SetUp() override {
-        fs::copy(kExample, addon, fs::copy_options::recursive);
-        // The add-on's two missing files: one on each server, as its texts say.
-        fs::create_directories(ftp.Root() + "/q3setup/baseoa");
-        fs::create_directories(http.Root() + "/q3setup/baseoa");
-        fs::copy_file(kServerFiles + "/q3setup-demo-readme.txt",
-                      ftp.Root() + "/q3setup/baseoa/q3setup-demo-readme.txt");
-        fs::copy_file(kServerFiles + "/q3setup-demo-motd.txt",
-                      http.Root() + "/q3setup/baseoa/q3setup-demo-motd.txt");
-        fs::create_directories(game + "/baseoa");
-        // An earlier version's file, which the add-on deletes.
-        WriteFile(game + "/baseoa/q3setup-demo-old.cfg", "// old\n");
-    }
-
     Finished Walk() {
         return RunProgram(
             {Q3_WALK, "--game", game + "/", "--screens", dir / "screens", "--menu", dir / "menu",

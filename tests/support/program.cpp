@@ -12,9 +12,7 @@
 extern char** environ;
 
 namespace testing_support {
-namespace {
-
-std::vector<std::string> Lines(const std::string& text) {
+std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < text.size()) {
@@ -27,6 +25,8 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+namespace {
+
 std::string NameOf(const std::string& entry) {
     return entry.substr(0, entry.find('='));
 }
@@ -34,11 +34,11 @@ std::string NameOf(const std::string& entry) {
 }  // namespace
 
 std::vector<std::string> ProgramRun::OutLines() const {
-    return Lines(out);
+    return SplitLines(out);
 }
 
 std::vector<std::string> ProgramRun::ErrLines() const {
-    return Lines(err);
+    return SplitLines(err);
 }
 
 ProgramRun RunProgram(const ProgramSpec& spec) {

@@ -33,4 +33,7 @@ struct ProgramRun {
 
 ProgramRun RunProgram(const ProgramSpec& spec);
 
+// A text split at its line ends (no empty last line).
+std::vector<std::string> SplitLines(const std::string& text);
+
 }  // namespace testing_support

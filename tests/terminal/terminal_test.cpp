@@ -9,37 +9,21 @@
 #include <string>
 #include <vector>
 
+#include "support/example_addon.h"
 #include "support/program.h"
-#include "support/servers.h"
-#include "support/test_support.h"
 
 using namespace testing_support;
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kExample = std::string(Q3_SOURCE_DIR) + "/examples/openarena-addon";
-const std::string kServerFiles =
-    std::string(Q3_SOURCE_DIR) + "/examples/openarena-addon-server/q3setup/baseoa";
+const std::string& kExample = ExampleAddon::ExampleFolder();
+const std::string& kServerFiles = ExampleAddon::ServerFilesFolder();
 const std::string kTmux = "/usr/bin/tmux";
 constexpr int kWaitSeconds = 30;
 
 bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
-}
-
-// The screen's rows.
-std::vector<std::string> Rows(const std::string& screen) {
-    std::vector<std::string> rows;
-    size_t start = 0;
-    while (start < screen.size()) {
-        size_t end = screen.find('\n', start);
-        if (end == std::string::npos)
-            end = screen.size();
-        rows.push_back(screen.substr(start, end - start));
-        start = end + 1;
-    }
-    return rows;
 }
 
 // One tmux server of its own (its socket in the scratch folder) with one window running the
@@ -110,54 +94,20 @@ class Terminal {
     std::string m_status;
 };
 
-class TerminalView : public ::testing::Test {
+class TerminalView : public ::testing::Test, public ExampleAddon {
   protected:
-    ScratchDir dir;
-    FtpServer ftp;
-    HttpServer http;
-    std::string addon = dir / "addon";
-    std::string game = dir / "game";
-
     void SetUp() override {
         if (!Exists(kTmux))
             GTEST_SKIP() << "tmux is not installed";
-        fs::copy(kExample, addon, fs::copy_options::recursive);
         fs::create_symlink(Q3_SETUP_TEST, addon + "/setup");
-        fs::create_directories(ftp.Root() + "/q3setup/baseoa");
-        fs::create_directories(http.Root() + "/q3setup/baseoa");
-        fs::copy_file(kServerFiles + "/q3setup-demo-readme.txt",
-                      ftp.Root() + "/q3setup/baseoa/q3setup-demo-readme.txt");
-        fs::copy_file(kServerFiles + "/q3setup-demo-motd.txt",
-                      http.Root() + "/q3setup/baseoa/q3setup-demo-motd.txt");
         WriteFile(game + "/baseoa/pak0.pk3", "stand-in for the game data\n");
-        WriteFile(game + "/baseoa/q3setup-demo-old.cfg", "// old\n");
-        // The folder list names only the scratch game folder, with backslashes.
-        std::string listed = game.substr(1);
-        for (char& c : listed)
-            if (c == '/')
-                c = '\\';
-        SetSection("files_localpaths", {listed});
-    }
-
-    void SetSection(const std::string& section, const std::vector<std::string>& lines) {
-        std::string ini = ReadFile(addon + "/setup.ini");
-        const std::string head = "[" + section + "]\n";
-        size_t start = ini.find(head);
-        ASSERT_NE(start, std::string::npos) << section;
-        start += head.size();
-        size_t end = ini.find("\n[", start);
-        std::string body;
-        for (const std::string& line : lines)
-            body += line + "\n";
-        ini.replace(start, end == std::string::npos ? std::string::npos : end + 1 - start,
-                    body + "\n");
-        WriteFile(addon + "/setup.ini", ini);
+        ListOnlyTheGameFolder();
     }
 
     std::unique_ptr<Terminal> Start(int cols = 80, int rows = 24) {
-        const std::string command = "./setup --ftp-port " + std::to_string(ftp.Port()) +
-                                    " --http-port " + std::to_string(http.Port()) +
-                                    " --pacing 0 --menu '" + dir / "menu" + "'";
+        std::string command = "./setup";
+        for (const std::string& option : TestBuildOptions())
+            command += " '" + option + "'";
         return std::make_unique<Terminal>(dir.Path(), addon, command, cols, rows);
     }
 
@@ -186,7 +136,7 @@ class TerminalView : public ::testing::Test {
 TEST_F(TerminalView, AWholeInstallWithFilesFromTheLocalServers) {
     auto t = Start();
     const std::string first = t->WaitFor({"Q3 Setup demo add-on for OpenArena"});
-    EXPECT_EQ(Rows(first).size(), 24u);
+    EXPECT_EQ(SplitLines(first).size(), 24u);
     AcceptLicence(*t);
     const std::string folder = t->WaitFor(
         {"Choose the OpenArena folder", "[x] Fetch missing add-on files from the internet",
@@ -280,7 +230,7 @@ TEST_F(TerminalView, TheLicenceAt80x24ScrollsAndFollowsAResize) {
     t->Keys({"Enter"});
     std::string screen = t->WaitFor(
         {"Lizenz für Überprüfung – © the authors", "Licence line 1 ", "( ) I accept the licence"});
-    std::vector<std::string> rows = Rows(screen);
+    std::vector<std::string> rows = SplitLines(screen);
     ASSERT_EQ(rows.size(), 24u);
     // The buttons' template row (181 of 200 dialog units) on the 23 rows below the title.
     EXPECT_TRUE(Has(rows[22], "< Exit >")) << screen;
@@ -293,7 +243,7 @@ TEST_F(TerminalView, TheLicenceAt80x24ScrollsAndFollowsAResize) {
     EXPECT_FALSE(Has(screen, "Lizenz für")) << screen;
     t->Resize(120, 40);
     screen = t->WaitFor({"Licence line 30"});
-    rows = Rows(screen);
+    rows = SplitLines(screen);
     ASSERT_EQ(rows.size(), 40u);
     // The same rows on 39: the buttons lower down, the licence box taller.
     EXPECT_TRUE(Has(rows[36], "< Exit >")) << screen;

@@ -10,18 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "support/example_addon.h"
 #include "support/program.h"
-#include "support/servers.h"
-#include "support/test_support.h"
 
 using namespace testing_support;
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kExample = std::string(Q3_SOURCE_DIR) + "/examples/openarena-addon";
-const std::string kServerFiles =
-    std::string(Q3_SOURCE_DIR) + "/examples/openarena-addon-server/q3setup/baseoa";
+const std::string& kExample = ExampleAddon::ExampleFolder();
+const std::string& kServerFiles = ExampleAddon::ServerFilesFolder();
 const std::string kReadme = "q3setup-demo-readme.txt";
 const std::string kMotd = "q3setup-demo-motd.txt";
 
@@ -49,7 +47,7 @@ std::vector<std::string> Temporaries(const std::string& folder) {
     return found;
 }
 
-class Unattended : public ::testing::Test {
+class Unattended : public ::testing::Test, public ExampleAddon {
   public:
     const std::string& Addon() const { return addon; }
     const std::string& GameFolder() const { return game; }
@@ -59,53 +57,19 @@ class Unattended : public ::testing::Test {
     }
 
   protected:
-    ScratchDir dir;
-    FtpServer ftp;
-    HttpServer http;
-    std::string addon = dir / "addon";
-    std::string game = dir / "game";
-
     void SetUp() override {
-        fs::copy(kExample, addon, fs::copy_options::recursive);
-        fs::create_directories(ftp.Root() + "/q3setup/baseoa");
-        fs::create_directories(http.Root() + "/q3setup/baseoa");
-        fs::copy_file(kServerFiles + "/" + kReadme, ftp.Root() + "/q3setup/baseoa/" + kReadme);
-        fs::copy_file(kServerFiles + "/" + kMotd, http.Root() + "/q3setup/baseoa/" + kMotd);
         WriteFile(game + "/baseoa/pak0.pk3", "stand-in for the game data\n");
-        WriteFile(game + "/baseoa/q3setup-demo-old.cfg", "// old\n");
         UseProgram(Q3_SETUP);
         // The real program makes no links in a test: they would land in this machine's start
         // menu. The test build puts them below the scratch folder.
         SetSection("files_create", {});
-        // The folder list names only the scratch game folder, with backslashes, as a Windows
-        // author writes it: the proposal is never a game folder of this machine.
-        std::string listed = game.substr(1);
-        for (char& c : listed)
-            if (c == '/')
-                c = '\\';
-        SetSection("files_localpaths", {listed});
+        ListOnlyTheGameFolder();
     }
 
     // The program beside setup.ini under the name `setup`, as an add-on ships it.
     void UseProgram(const std::string& program) {
         fs::remove(addon + "/setup");
         fs::create_symlink(program, addon + "/setup");
-    }
-
-    // Replaces the lines of a section of the add-on's setup.ini.
-    void SetSection(const std::string& section, const std::vector<std::string>& lines) {
-        std::string ini = ReadFile(addon + "/setup.ini");
-        const std::string head = "[" + section + "]\n";
-        size_t start = ini.find(head);
-        ASSERT_NE(start, std::string::npos) << section;
-        start += head.size();
-        size_t end = ini.find("\n[", start);
-        std::string body;
-        for (const std::string& line : lines)
-            body += line + "\n";
-        ini.replace(start, end == std::string::npos ? std::string::npos : end + 1 - start,
-                    body + "\n");
-        WriteFile(addon + "/setup.ini", ini);
     }
 
     // The real program with the options given.
@@ -120,10 +84,7 @@ class Unattended : public ::testing::Test {
     ProgramRun SetupTest(std::vector<std::string> options,
                          std::function<void(pid_t, const std::string&)> onOutput = nullptr) {
         UseProgram(Q3_SETUP_TEST);
-        std::vector<std::string> all{"--ftp-port",  std::to_string(ftp.Port()),
-                                     "--http-port", std::to_string(http.Port()),
-                                     "--pacing",    "0",
-                                     "--menu",      dir / "menu"};
+        std::vector<std::string> all = TestBuildOptions();
         all.insert(all.end(), options.begin(), options.end());
         return Setup(all, onOutput);
     }

@@ -671,14 +671,9 @@ struct TerminalView::Impl {
 
     // ---- keys ----
     void Command(int id) {
-        StoredControl& c = store.At(id);
-        if (!c.visible || !c.enabled)
+        if (!store.Click(id, res::IsKind(id, res::Kind::CheckBox),
+                         res::IsKind(id, res::Kind::RadioButton)))
             return;
-        const res::ControlDef* def = res::FindControl(id);
-        if (def != nullptr && def->kind == res::Kind::CheckBox)
-            c.check = c.check ? 0 : 1;
-        if (def != nullptr && def->kind == res::Kind::RadioButton)
-            c.check = 1;
         relay.Dispatch([id](DialogEvents& e) { e.OnCommand(id); }, [this] { ending = true; });
     }
 

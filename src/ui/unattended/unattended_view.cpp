@@ -59,14 +59,9 @@ void UnattendedView::Click(DialogEvents& events, int id) {
     CheckInterrupt();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        StoredControl& c = m_controls.At(id);
-        if (!c.visible || !c.enabled)
+        if (!m_controls.Click(id, res::IsKind(id, res::Kind::CheckBox),
+                              res::IsKind(id, res::Kind::RadioButton)))
             return;
-        const res::ControlDef* def = res::FindControl(id);
-        if (def != nullptr && def->kind == res::Kind::CheckBox)
-            c.check = c.check ? 0 : 1;
-        if (def != nullptr && def->kind == res::Kind::RadioButton)
-            c.check = 1;
     }
     events.OnCommand(id);
 }
