@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/host.h"
 #include "platform/host_system.h"
@@ -159,15 +160,10 @@ RecordedCommandLine& Recorded() {
 }  // namespace
 
 void SetCommandLine(int argc, const char* const* argv) {
-    std::string line;
-    for (int i = 0; i < argc; ++i) {
-        if (i > 0)
-            line += ' ';
-        line += argv[i] ? argv[i] : "";
-    }
+    std::string line = system::CommandLineOf(argc, argv);
     RecordedCommandLine& r = Recorded();
     std::lock_guard<std::mutex> lock(r.mutex);
-    r.line = line;
+    r.line = std::move(line);
     r.programPath = argc > 0 && argv[0] ? argv[0] : "";
 }
 

@@ -11,8 +11,10 @@
 namespace plat {
 
 // ---- Command line -------------------------------------------------------------------------
-// The whole command line as the host gives it. Windows: GetCommandLineA. POSIX: argv[0] and the
-// arguments joined by single spaces, as the entry point recorded them with SetCommandLine.
+// The command line the script's name is found in. Windows: the whole line (GetCommandLineA): the
+// program's name, quoted or not, then the arguments, all in one string. POSIX: the program's name
+// alone (argv[0]) as the entry point recorded it with SetCommandLine: the arguments arrive apart
+// and never name the program. (A test's recorded argv is joined by single spaces on Windows.)
 std::string GetCommandLine();
 // The program's path as invoked: argv[0] on POSIX, the first token of the command line on Windows.
 std::string GetProgramPath();

@@ -11,6 +11,8 @@ namespace plat::system {
 // The process's own command line and program path; empty where the system keeps none.
 std::string GetCommandLine();
 std::string GetProgramPath();
+// The command line an entry point's argv stands for on this host (see plat::GetCommandLine).
+std::string CommandLineOf(int argc, const char* const* argv);
 
 DriveType GetDriveType(const std::string& root);
 std::string GetSpecialFolderPath(int csidl);

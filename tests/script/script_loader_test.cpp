@@ -394,6 +394,11 @@ const NameCase kNameCases[] = {
     {"CapitalExeIsReplaced", {"C:\\Games\\SETUP.EXE", "/s"}, "C:\\Games\\SETUP.ini"},
     {"CapitalExeQuotedKeepsTheFileName", {"\"C:\\Games\\SETUP.EXE\"", "/s"}, "SETUP.ini"},
     {"BareName", {"setup"}, "setup.ini"},
+#if !defined(_WIN32)
+    // On Linux the arguments arrive apart from the program's name and never name the script.
+    {"ArgumentWithExeIsNoProgramName", {"./setup", "x.exe"}, "./setup.ini"},
+    {"QuotedArgumentIsNoProgramName", {"bin/setup", "\"C:\\x\\other.exe\""}, "bin/setup.ini"},
+#endif
 };
 
 INSTANTIATE_TEST_SUITE_P(Script, ScriptName, ::testing::ValuesIn(kNameCases),

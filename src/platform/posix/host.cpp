@@ -37,6 +37,11 @@ std::string system::GetProgramPath() {
     return {};
 }
 
+// The program's name alone: the script's name is never taken from an argument.
+std::string system::CommandLineOf(int argc, const char* const* argv) {
+    return argc > 0 && argv[0] != nullptr ? argv[0] : "";
+}
+
 std::string NativePath(const std::string& path) {
     std::string out;
     out.reserve(path.size());

@@ -33,6 +33,17 @@ std::string system::GetProgramPath() {
     return FirstToken(system::GetCommandLine());
 }
 
+// One string, as Windows hands a command line to a program.
+std::string system::CommandLineOf(int argc, const char* const* argv) {
+    std::string line;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0)
+            line += ' ';
+        line += argv[i] != nullptr ? argv[i] : "";
+    }
+    return line;
+}
+
 std::string NativePath(const std::string& path) {
     return path;
 }
