@@ -180,6 +180,30 @@ TEST_F(TerminalView, ARefusedFolderThenOneTypedWithBackslashes) {
     ExpectInstalled();
 }
 
+TEST_F(TerminalView, TheChooserTakesAFolderOrAFileInsideOne) {
+    auto t = Start();
+    AcceptLicence(*t);
+    t->WaitFor({"Choose the OpenArena folder", "< Finish >"});
+    // From Next: Shift+Tab to the download box, the folder box, then the browse button.
+    t->Keys({"BTab", "BTab", "BTab", "Enter"});
+    t->WaitFor({"Locate Quake3 folder ...", "Type the Quake3 folder, or any file inside it:"});
+    t->Keys({"Escape"});  // cancelled: the folder box keeps its text
+    std::string screen = t->WaitFor({game + "/", "< Finish >"});
+    EXPECT_FALSE(Has(screen, "Locate Quake3 folder ...")) << screen;
+    t->Keys({"Enter", "C-u"});
+    t->WaitFor({"Locate Quake3 folder ..."});
+    t->Type(dir / "nowhere/readme.txt");
+    t->Keys({"Enter"});
+    t->WaitFor({"No such folder: type a folder that exists."});
+    t->Keys({"C-u"});
+    t->Type(game + "/baseoa/pak0.pk3");
+    t->Keys({"Enter"});
+    screen = t->WaitFor({game + "/baseoa/ ", "< Finish >"});
+    EXPECT_FALSE(Has(screen, "Locate Quake3 folder ...")) << screen;
+    t->Keys({"Escape"});
+    EXPECT_EQ(t->ExitCode(), 0);
+}
+
 TEST_F(TerminalView, ExitDuringTheInstallAnsweredCancelThenYes) {
     // Two large files sent slowly; the worker fetches the last one listed first.
     SetSection("files_install", {"baseoa\\zz-q3setup-demo.pk3,289", "baseoa\\one.pk3,65536",

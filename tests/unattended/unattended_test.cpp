@@ -158,7 +158,10 @@ TEST_F(Unattended, TheRealProgramInstallsIntoTheProposedFolderFromFilesAtHand) {
     EXPECT_TRUE(http.Requests().empty());
 }
 
-TEST_F(Unattended, InterruptedDuringASlowDownloadLeavesTheGameFolderAsItWas) {
+class UnattendedSignal : public Unattended, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UnattendedSignal, DuringASlowDownloadLeavesTheGameFolderAsItWas) {
+    const int sig = GetParam();
     // A large file, sent slowly, with an older copy already in the game folder.
     SetSection("files_install", {"baseoa\\zz-q3setup-demo.pk3,289", "baseoa\\big.pk3,65536"});
     WriteFile(http.Root() + "/q3setup/baseoa/big.pk3", Bytes(65536));
@@ -168,9 +171,9 @@ TEST_F(Unattended, InterruptedDuringASlowDownloadLeavesTheGameFolderAsItWas) {
     bool sent = false;
     const ProgramRun run =
         SetupTest({"--unattended", "--accept-licence", "--folder", game},
-                  [&sent](pid_t pid, const std::string& out) {
+                  [&sent, sig](pid_t pid, const std::string& out) {
                       if (!sent && out.find("Downloading big.pk3 - ") != std::string::npos) {
-                          ::kill(pid, SIGINT);
+                          ::kill(pid, sig);
                           sent = true;
                       }
                   });
@@ -183,6 +186,11 @@ TEST_F(Unattended, InterruptedDuringASlowDownloadLeavesTheGameFolderAsItWas) {
     EXPECT_TRUE(Temporaries(addon).empty());
     EXPECT_FALSE(Exists(addon + "/baseoa/big.pk3"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Interrupted, UnattendedSignal, ::testing::Values(SIGINT, SIGTERM),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             return std::string(param.param == SIGINT ? "Sigint" : "Sigterm");
+                         });
 
 // ---- every other way out, with its code -----------------------------------------------------
 
