@@ -53,21 +53,26 @@ class Terminal {
     }
     std::string Screen() { return Tmux({"capture-pane", "-p", "-t", "q3"}).out; }
 
-    // Waits until the screen shows every part; returns the screen as it was then.
-    std::string WaitFor(const std::vector<std::string>& parts) {
+    // Waits until the screen shows every part and none of the absent ones; returns the screen as
+    // it was then.
+    std::string WaitFor(const std::vector<std::string>& parts,
+                        const std::vector<std::string>& absent = {}) {
         std::string screen;
-        std::string missing;
+        std::string wrong;
         for (int i = 0; i < kWaitSeconds * 20; ++i) {
             screen = Screen();
-            missing.clear();
+            wrong.clear();
             for (const std::string& part : parts)
                 if (!Has(screen, part))
-                    missing += "\n  " + part;
-            if (missing.empty())
+                    wrong += "\n  missing: " + part;
+            for (const std::string& part : absent)
+                if (Has(screen, part))
+                    wrong += "\n  still there: " + part;
+            if (wrong.empty())
                 return screen;
             ::usleep(50 * 1000);
         }
-        ADD_FAILURE() << "the screen never showed:" << missing << "\n" << screen;
+        ADD_FAILURE() << "the screen never came right:" << wrong << "\n" << screen;
         return screen;
     }
 
@@ -165,8 +170,8 @@ TEST_F(TerminalView, ARefusedFolderThenOneTypedWithBackslashes) {
     const std::string refused =
         t->WaitFor({"Alert", "The path specified is not correct.", "< OK >"});
     t->Keys({"Enter"});
-    const std::string back = t->WaitFor({"Choose the OpenArena folder", dir / "nowhere/"});
-    EXPECT_FALSE(Has(back, "The path specified is not correct.")) << back;
+    t->WaitFor({"Choose the OpenArena folder", dir / "nowhere/"},
+               {"The path specified is not correct."});
     std::string typed = game;
     for (char& c : typed)
         if (c == '/')
@@ -188,8 +193,7 @@ TEST_F(TerminalView, TheChooserTakesAFolderOrAFileInsideOne) {
     t->Keys({"BTab", "BTab", "BTab", "Enter"});
     t->WaitFor({"Locate Quake3 folder ...", "Type the Quake3 folder, or any file inside it:"});
     t->Keys({"Escape"});  // cancelled: the folder box keeps its text
-    std::string screen = t->WaitFor({game + "/", "< Finish >"});
-    EXPECT_FALSE(Has(screen, "Locate Quake3 folder ...")) << screen;
+    t->WaitFor({game + "/", "< Finish >"}, {"Locate Quake3 folder ..."});
     t->Keys({"Enter", "C-u"});
     t->WaitFor({"Locate Quake3 folder ..."});
     t->Type(dir / "nowhere/readme.txt");
@@ -198,8 +202,7 @@ TEST_F(TerminalView, TheChooserTakesAFolderOrAFileInsideOne) {
     t->Keys({"C-u"});
     t->Type(game + "/baseoa/pak0.pk3");
     t->Keys({"Enter"});
-    screen = t->WaitFor({game + "/baseoa/ ", "< Finish >"});
-    EXPECT_FALSE(Has(screen, "Locate Quake3 folder ...")) << screen;
+    t->WaitFor({game + "/baseoa/ ", "< Finish >"}, {"Locate Quake3 folder ..."});
     t->Keys({"Escape"});
     EXPECT_EQ(t->ExitCode(), 0);
 }
@@ -223,8 +226,7 @@ TEST_F(TerminalView, ExitDuringTheInstallAnsweredCancelThenYes) {
                 "< Cancel >"});
     t->Keys({"Enter"});  // Cancel is the default button
     // The install goes on with the next file; Exit again, answered Yes, ends the program.
-    t->WaitFor({"Downloading one.pk3 - "});
-    EXPECT_FALSE(Has(t->Screen(), "Stop it now?"));
+    t->WaitFor({"Downloading one.pk3 - "}, {"Stop it now?"});
     t->Keys({"Escape"});
     t->WaitFor({"Stop it now?"});
     t->Keys({"y"});
