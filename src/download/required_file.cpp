@@ -46,8 +46,8 @@ std::unique_ptr<File> G_OpenTempDownload(const std::string& name) {
     // folders is made: baseq3\maps\x.bsp needs baseq3 as well as baseq3\maps.
     if (!directory.empty())
         G_CreateDirectories(G_IsAbsolutePath(directory) ? directory : ".\\" + directory);
-    return G_OpenFile(G_TempDownloadName(name).c_str(),
-                      File::modeCreate | File::modeReadWrite | File::typeBinary);
+    return G_OpenFile(G_TempDownloadName(name).c_str(), File::modeCreate | File::modeReadWrite |
+                                                            File::typeBinary | File::modeTemporary);
 }
 
 bool G_CloseTransfer(std::unique_ptr<File> temp) {

@@ -44,8 +44,10 @@ bool G_CheckRequiredFile(const std::string& name, int expectedSize, std::string 
 }
 
 // The copy goes into a temporary file beside the destination ("~name.tmp"), which replaces the
-// destination only once every byte has arrived and been written out. A copy that fails or is cut
-// off leaves the destination as it was.
+// destination only once every byte has arrived and reached the disk. A copy that fails or is cut
+// off leaves the destination as it was, and no temporary file: a failure deletes it, and leaving
+// the program in the middle removes it on the way out. A stale one of an earlier run is emptied
+// and written anew.
 bool G_CopyFile(const std::string& installFolder, const std::string& name, ProgressLine* item,
                 ProgressLine* overall) {
     const std::string destination = G_JoinPath(installFolder, name);
@@ -64,8 +66,8 @@ bool G_CopyFile(const std::string& installFolder, const std::string& name, Progr
 
     std::unique_ptr<File> target;
     if (DestinationReplaceable(destination)) {
-        target =
-            G_OpenFile(temporary.c_str(), File::modeCreate | File::modeWrite | File::typeBinary);
+        target = G_OpenFile(temporary.c_str(), File::modeCreate | File::modeWrite |
+                                                   File::typeBinary | File::modeTemporary);
     }
     if (!target) {
         Release(source);

@@ -31,6 +31,39 @@ std::string G_GetProgramsFolder(void* owner) {
     return folder;
 }
 
+namespace {
+
+// Where the program path of a shortcut's full target (the install folder, then the script's
+// target from targetStart on) ends: the space before its arguments, or npos when it has none.
+size_t ProgramEnd(const std::string& full, size_t targetStart) {
+    const auto isProgram = [&full](size_t end) {
+        const std::string path = full.substr(0, end);
+        return plat::FileExists(path) && !plat::DirectoryExists(path);
+    };
+    // The first space after the last separator: the program's own name holds no space, its
+    // folders may.
+    const size_t lastSep = G_FindLastSeparator(full);
+    const size_t byName = full.find(' ', lastSep == std::string::npos ? targetStart : lastSep + 1);
+    if (isProgram(byName))
+        return byName;
+    // Arguments may hold a separator themselves (+exec cfg/my.cfg). Read as the system reads an
+    // unquoted command line: the first stretch up to a space that names an existing file.
+    for (size_t space = full.find(' ', targetStart); space != std::string::npos;
+         space = full.find(' ', space + 1)) {
+        if (isProgram(space))
+            return space;
+    }
+    // No program to be found (it comes later, or never): when the folders before the last
+    // separator exist, they are the program's folders, spaces and all; otherwise that separator
+    // belongs to the arguments, which start at the target's first space.
+    const std::string folders = full.substr(0, lastSep == std::string::npos ? 0 : lastSep + 1);
+    if (!folders.empty() && plat::DirectoryExists(folders))
+        return byName;
+    return full.find(' ', targetStart);
+}
+
+}  // namespace
+
 void G_CreateShortcut(const std::string& installFolder, std::string line, ProgressLine* item) {
     const std::string programs = G_GetProgramsFolder(nullptr);
     item->Setup("", 1, 0);
@@ -57,15 +90,12 @@ void G_CreateShortcut(const std::string& installFolder, std::string line, Progre
     } else {
         linkPath += ".lnk";
         const std::string full = G_JoinPath(installFolder, target);
-        const size_t lastSep = G_FindLastSeparator(full);
-        const size_t fileStart = lastSep == std::string::npos ? 0 : lastSep + 1;
-        const std::string workingDir = full.substr(0, fileStart);
-        std::string program = full;
-        std::string arguments;
-        if (const size_t space = full.find(' ', fileStart); space != std::string::npos) {
-            program = full.substr(0, space);
-            arguments = full.substr(space + 1);
-        }
+        const size_t space = ProgramEnd(full, full.size() - target.size());
+        const std::string program = full.substr(0, space);
+        const std::string arguments = space < full.size() ? full.substr(space + 1) : "";
+        const size_t lastSep = G_FindLastSeparator(program);
+        const std::string workingDir =
+            program.substr(0, lastSep == std::string::npos ? 0 : lastSep + 1);
         if (!G_CreateShellLink(program.c_str(), arguments.c_str(), workingDir.c_str(),
                                linkPath.c_str(), "")) {
             G_DebugOut("failed to create short-cut");

@@ -16,6 +16,7 @@
 
 #include "platform/host.h"
 #include "platform/host_system.h"
+#include "platform/in_flight.h"
 #include "platform/pause_gate.h"
 
 namespace plat {
@@ -93,6 +94,8 @@ void SetExitHook(std::function<void(int)> hook) {
 }
 
 void ExitProcess(int code) {
+    // A copy or a download cut off here leaves no temporary file behind.
+    in_flight::RemoveAll();
     if (ExitHook()) {
         ExitHook()(code);  // a test's hook throws to unwind
     }

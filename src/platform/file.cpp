@@ -206,7 +206,7 @@ void File::Close() {
         m_impl->FlushWrite();
     } catch (...) {
         raw = std::move(m_impl->raw);
-        raw->Close();
+        raw->Discard();
         throw;
     }
     raw = std::move(m_impl->raw);
@@ -221,10 +221,7 @@ void File::Abort() {
     } catch (const FileException&) {
     }
     std::unique_ptr<plat::RawFile> raw = std::move(m_impl->raw);
-    try {
-        raw->Close();
-    } catch (const FileException&) {
-    }
+    raw->Discard();
 }
 
 void File::Rename(const std::string& from, const std::string& to) {

@@ -21,6 +21,10 @@ class File {
     static constexpr unsigned modeCreate = 0x1000;
     static constexpr unsigned typeText = 0x4000;
     static constexpr unsigned typeBinary = 0x8000;
+    // With modeCreate: a temporary file that is to be renamed into place or deleted. If the
+    // process ends (plat::ExitProcess) before either happens, the file is removed, also while it
+    // is still open.
+    static constexpr unsigned modeTemporary = 0x100000;
 
     enum SeekPosition { begin = 0, current = 1, end = 2 };
 
@@ -43,7 +47,9 @@ class File {
     // Writes text as it stands (text mode translates its line feeds).
     void WriteString(const std::string& text);
 
-    // Flushes and closes; throws FileException when the data could not be written.
+    // Flushes and closes. A file opened for writing has reached the disk when Close returns.
+    // Throws FileException when the data could not be written or the close failed; a failed
+    // close is a failed write.
     void Close();
     // Closes without reporting anything (used on paths that already failed).
     void Abort();

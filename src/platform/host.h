@@ -25,7 +25,8 @@ void SetCommandLine(int argc, const char* const* argv);
 // allowed. Each returns false when the system refused.
 bool CreateDirectory(const std::string& path);
 bool DeleteFile(const std::string& path);
-bool FileExists(const std::string& path);
+bool FileExists(const std::string& path);  // a file or a folder
+bool DirectoryExists(const std::string& path);
 // The host's own spelling of a path (POSIX: backslashes become slashes, doubles fold to one).
 std::string NativePath(const std::string& path);
 // A path as a person on this host reads and types it. POSIX: every backslash becomes a slash
@@ -87,8 +88,9 @@ bool DebugSinkActive();
 void DebugWrite(const std::string& text);
 
 // ---- Ending the process --------------------------------------------------------------------
-// Ends the process with the code at once: files are flushed, static objects are not destroyed
-// under a worker's feet. Tests install a hook that throws to observe the code.
+// Ends the process with the code at once: temporary files in flight (File::modeTemporary) are
+// removed, files are flushed, static objects are not destroyed under a worker's feet. Tests
+// install a hook that throws to observe the code (the temporary files are removed before it).
 [[noreturn]] void ExitProcess(int code);
 void SetExitHook(std::function<void(int code)> hook);
 

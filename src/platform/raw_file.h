@@ -16,12 +16,24 @@ class RawFile {
     virtual size_t Read(void* buffer, size_t count) = 0;
     virtual void Write(const void* buffer, size_t count) = 0;
     virtual uint64_t Seek(int64_t offset, int from) = 0;  // File::SeekPosition
-    virtual void Close() = 0;                             // idempotent
+    // Closes. A file opened for writing is first flushed to the disk, so that a rename that
+    // follows never puts a file in place whose data is still only in memory. A failure of the
+    // flush or of the close itself throws; the file is closed either way. Idempotent.
+    virtual void Close() = 0;
+    // Closes without flushing to the disk and without reporting anything (for a file whose
+    // contents are given up). Idempotent.
+    virtual void Discard() = 0;
+    // For a temporary file (File::modeTemporary) at the process's end: has the file removed
+    // although this handle still holds it, and leaves the handle usable. May be called from
+    // another thread than the one using the file, while that one is held still.
+    virtual void DeleteAtExit() = 0;
 };
 
 // Opens with File's flags, exclusively; throws FileException.
 std::unique_ptr<RawFile> OpenRawFile(const std::string& name, unsigned flags);
-// Renames, replacing an existing target; throws FileException.
+// Renames, replacing an existing target; throws FileException. On POSIX the file keeps the
+// permission bits of the file it replaces, and the folder is flushed to the disk after the rename;
+// on Windows the move is written through.
 void RenameRawFile(const std::string& from, const std::string& to);
 // True while this process or another one holds the file open through File.
 bool IsFileHeld(const std::string& name);

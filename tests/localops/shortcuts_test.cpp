@@ -21,6 +21,7 @@
 #include "common/run_state.h"
 #include "files/shortcuts.h"
 #include "localops/desktop_entry.h"
+#include "localops/link_split_cases.h"
 #include "localops/recording_view.h"
 #include "platform/host.h"
 #include "support/test_support.h"
@@ -252,11 +253,11 @@ TEST_F(LinkLines, Table) {
          "My Mod/Tools/Map Info.desktop",
          {game + "tools/q3map.exe", "-info"},
          game + "tools/"},
-        // Arguments with a slash move the split into them: one program path, no arguments.
+        // Arguments with a slash keep it; the program is the part before them.
         {"quake3.exe +exec cfg/my.cfg,Play cfg",
          "Play cfg.desktop",
-         {game + "quake3.exe +exec cfg/my.cfg"},
-         game + "quake3.exe +exec cfg/"},
+         {game + "quake3.exe", "+exec", "cfg/my.cfg"},
+         game},
         // The link name may hold a comma; the target cannot.
         {"quake3.exe,Play, the game", "Play, the game.desktop", {game + "quake3.exe"}, game},
         // No comma: nothing.
@@ -295,6 +296,32 @@ TEST_F(LinkLines, Table) {
         }
     }
     EXPECT_TRUE(FilesBelow(user).empty());
+}
+
+TEST_F(LinkLines, ProgramAndArgumentsSplitWhereTheProgramIs) {
+    int n = 0;
+    for (const localops_test::LinkSplitCase& c : localops_test::LinkSplitCases()) {
+        SCOPED_TRACE(c.target);
+        // A game folder of its own for each case, its name with spaces as well.
+        const std::string game = scratch / ("game " + std::to_string(++n)) + "/";
+        fs::create_directories(game);
+        for (const std::string& p : c.present) {
+            if (p.back() == '/')
+                fs::create_directories(game + p);
+            else
+                WriteFile(game + p, "#!/bin/sh\n");
+        }
+        G_CreateShortcut(game.substr(0, game.size() - 1) + "\\", std::string(c.target) + ",Case",
+                         &screen.item);
+        std::vector<std::string> command = {game + c.program};
+        const std::string arguments = c.arguments;
+        for (size_t start = 0; start < arguments.size();) {
+            const size_t end = std::min(arguments.find(' ', start), arguments.size());
+            command.push_back(arguments.substr(start, end - start));
+            start = end + 1;
+        }
+        ExpectDesktopEntry(common + "/Case.desktop", "Case", command, game + c.workDir);
+    }
 }
 
 TEST_F(LinkLines, ShortcutStartsTheProgramWithItsArgumentsInItsFolder) {

@@ -4,6 +4,7 @@
 #if defined(_WIN32)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "common/run_state.h"
 #include "files/shortcuts.h"
+#include "localops/link_split_cases.h"
 #include "localops/recording_view.h"
 #include "platform/host.h"
 #include "script/folder_check.h"
@@ -190,12 +192,29 @@ TEST_F(Win32Links, LinkLinesBecomeShortcutsWithTheirThreeFields) {
     }
 }
 
-TEST_F(Win32Links, ArgumentsWithASlashMoveTheSplitIntoThem) {
-    G_CreateShortcut(installFolder, "quake3.exe +exec cfg/my.cfg,Play cfg", &screen.item);
-    LinkFields read;
-    ASSERT_TRUE(ReadLink(programs + "\\Play cfg.lnk", read));
-    EXPECT_EQ(read.arguments, "");
-    EXPECT_EQ(read.workingDir, game + "\\quake3.exe +exec cfg/");
+TEST_F(Win32Links, ProgramAndArgumentsSplitWhereTheProgramIs) {
+    const auto backslashed = [](std::string path) {
+        std::replace(path.begin(), path.end(), '/', '\\');
+        return path;
+    };
+    int n = 0;
+    for (const localops_test::LinkSplitCase& c : localops_test::LinkSplitCases()) {
+        SCOPED_TRACE(c.target);
+        const std::string g = scratch.Path() + "\\game " + std::to_string(++n) + "\\";
+        fs::create_directories(g);
+        for (const std::string& p : c.present) {
+            if (p.back() == '/')
+                fs::create_directories(g + backslashed(p));
+            else
+                WriteFile(g + backslashed(p), "MZ");
+        }
+        G_CreateShortcut(g, std::string(c.target) + ",Case", &screen.item);
+        LinkFields read;
+        ASSERT_TRUE(ReadLink(programs + "\\Case.lnk", read));
+        EXPECT_EQ(read.path, g + backslashed(c.program));
+        EXPECT_EQ(read.arguments, c.arguments);
+        EXPECT_EQ(read.workingDir, g + backslashed(c.workDir));
+    }
 }
 
 TEST_F(Win32Links, WebAddressesMakeInternetLinkFilesAndNothingElseDoes) {

@@ -11,6 +11,9 @@
 
 #if defined(_WIN32)
 #include <windows.h>  // after the program's headers, whose names its macros would meet
+#else
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -91,7 +94,10 @@ std::string HelperProgram() {
     return program.substr(0, program.find_last_of("\\/") + 1) + "q3_helper.exe";
 }
 
-std::string RunForOutput(const std::string& program, const std::string& commandLine) {
+namespace {
+// Starts program with exactly this command line and waits for it to end; its output goes to
+// output, and its exit code is returned.
+int Run(const std::string& program, const std::string& commandLine, std::string& output) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE readEnd, writeEnd;
     if (!::CreatePipe(&readEnd, &writeEnd, &inherit, 0))
@@ -112,16 +118,68 @@ std::string RunForOutput(const std::string& program, const std::string& commandL
         ::CloseHandle(readEnd);
         throw std::runtime_error("cannot start " + program);
     }
-    std::string output;
     char buf[4096];
     DWORD got = 0;
     while (::ReadFile(readEnd, buf, sizeof buf, &got, nullptr) && got > 0)
         output.append(buf, got);
     ::CloseHandle(readEnd);
     ::WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 0;
+    ::GetExitCodeProcess(pi.hProcess, &code);
     ::CloseHandle(pi.hProcess);
     ::CloseHandle(pi.hThread);
+    return static_cast<int>(code);
+}
+}  // namespace
+
+std::string RunForOutput(const std::string& program, const std::string& commandLine) {
+    std::string output;
+    Run(program, commandLine, output);
     return output;
+}
+
+int RunHelper(const std::vector<std::string>& arguments, std::string& output) {
+    const std::string program = HelperProgram();
+    std::string line = "\"" + program + "\"";
+    for (const std::string& a : arguments)
+        line += " \"" + a + "\"";
+    return Run(program, line, output);
+}
+#else
+std::string HelperProgram() {
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    return self.substr(0, self.rfind('/') + 1) + "q3_helper";
+}
+
+int RunHelper(const std::vector<std::string>& arguments, std::string& output) {
+    const std::string program = HelperProgram();
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int up[2];
+    if (::pipe(up) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t child = ::fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        ::dup2(up[1], 1);
+        ::close(up[0]);
+        ::close(up[1]);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(up[1]);
+    char buf[4096];
+    ssize_t got = 0;
+    while ((got = ::read(up[0], buf, sizeof buf)) > 0)
+        output.append(buf, static_cast<size_t>(got));
+    ::close(up[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 #endif
 

@@ -33,9 +33,12 @@ std::string ReadFile(const std::string& path);                      // throws wh
 bool Exists(const std::string& path);
 std::string Bytes(size_t count, unsigned seed = 1);  // a deterministic pattern
 
-#if defined(_WIN32)
-// q3_helper.exe, the helper program beside the test program (tests/support/win32/helper.cpp).
+// q3_helper(.exe), the helper program beside the test program (tests/support/helper.cpp).
 std::string HelperProgram();
+// Runs the helper with these arguments, waits for it to end, puts what it wrote into output and
+// returns its exit code.
+int RunHelper(const std::vector<std::string>& arguments, std::string& output);
+#if defined(_WIN32)
 // Starts program with exactly this command line, waits for it to end and returns its output.
 std::string RunForOutput(const std::string& program, const std::string& commandLine);
 #endif

@@ -240,15 +240,7 @@ class ExitDuringInstall : public InstallRun {
     // Presses Exit once the worker has started, and answers the question with answer after
     // checking that the worker stands still at the gate.
     void ExitWith(ProgramRun& run, int answer, std::atomic<bool>& heldStill) {
-        run.view.OnMessageBox([&heldStill, answer](const MessageRecord& box) -> std::optional<int> {
-            if (box.caption != "Alert")
-                return std::nullopt;
-            // While the box is open the worker reaches the gate and waits there.
-            for (int i = 0; i < 500 && plat::PauseGate::Instance().Waiting() == 0; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            heldStill = plat::PauseGate::Instance().Waiting() == 1;
-            return answer;
-        });
+        run.AnswerExitQuestion(answer, [&heldStill](bool held) { heldStill = held; });
         ASSERT_TRUE(run.WaitFor([](HeadlessView& v) {
             return v.GetText(IDC_OVERALL_LABEL) == "Initialising script engine ...";
         }));
@@ -286,6 +278,32 @@ TEST_F(ExitDuringInstall, YesEndsWithCodeZeroAndLeavesWhatWasWritten) {
     EXPECT_TRUE(heldStill);
     EXPECT_FALSE(outcomeShownAtExit);
     EXPECT_TRUE(stagedAtExit);  // nothing is cleaned up
+}
+
+TEST_F(ExitDuringInstall, YesInTheMiddleOfACopyLeavesNoTemporaryFile) {
+    const int size = 16 << 20;
+    WriteFile(dir / "big.pk3", Bytes(size));
+    sections["files_install"] = "big.pk3," + std::to_string(size);
+    std::atomic<bool> midCopy{false};
+    {
+        ProgramRun run(dir, sections);
+        run.AnswerExitQuestion(id::Yes, [&](bool held) {
+            // The worker stands still inside the copy: its temporary file is there, the
+            // destination not yet.
+            midCopy = held && Exists(game + "~big.pk3.tmp") && !Exists(game + "big.pk3");
+        });
+        Install(run, game);
+        ASSERT_TRUE(run.WaitFor(
+            [](HeadlessView& v) { return v.GetText(IDC_ITEM_LABEL) == "Copying big.pk3"; }));
+        run.view.Click(IDC_EXIT_BUTTON);
+        EXPECT_EQ(run.WaitExit(), 0);
+    }
+    // The run is over and its worker let go: nothing of the cut-off copy is in the game folder.
+    EXPECT_TRUE(midCopy);
+    EXPECT_FALSE(Exists(game + "~big.pk3.tmp"));
+    EXPECT_FALSE(Exists(game + "big.pk3"));
+    EXPECT_EQ(ReadFile(dir / "big.pk3").size(),
+              static_cast<size_t>(size));  // the staged copy stays
 }
 
 TEST_F(ExitDuringInstall, NoAnswersLikeYes) {

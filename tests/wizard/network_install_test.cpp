@@ -1,6 +1,8 @@
 // Whole installs whose missing files come from real FTP and HTTP servers on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "download/download.h"
 #include "support/servers.h"
 #include "ui/controls.h"
@@ -30,13 +32,17 @@ class NetworkInstall : public ::testing::Test {
     }
     void TearDown() override { G_SetInternetPorts(21, 80); }
 
-    void Install(ProgramRun& run) {
+    // Starts the program and presses Next and Finish with the game folder.
+    void StartInstall(ProgramRun& run) {
         ASSERT_TRUE(run.StartOnFirstScreen());
         run.view.Click(IDC_NEXT_BUTTON);
         ASSERT_TRUE(
             run.WaitFor([](HeadlessView& v) { return v.GetText(IDC_NEXT_BUTTON) == "Finish"; }));
         run.view.SetText(IDC_FOLDER_EDIT, game);
         run.view.Click(IDC_NEXT_BUTTON);
+    }
+    void Install(ProgramRun& run) {
+        StartInstall(run);
         ASSERT_TRUE(run.WaitOutcome());
     }
 };
@@ -100,6 +106,65 @@ TEST_F(NetworkInstall, BrokenDownloadEndsBeforeAnythingChanges) {
     EXPECT_FALSE(Exists(dir / "x.pk3"));
     EXPECT_FALSE(Exists(game + "x.pk3"));
     EXPECT_TRUE(Exists(game + "old.cfg"));
+}
+
+TEST_F(NetworkInstall, StaleTemporaryFilesOfAnEarlierRunAreNeverInstalled) {
+    // Temporary files of the right size but the wrong bytes, left by a run that was killed,
+    // beside the script and in the game folder.
+    struct Case {
+        bool served;
+        const char* outcome;
+    };
+    const std::vector<Case> cases = {
+        {false, "A file could not be fetched."},
+        {true, "All done."},  // after the first: the file is not yet anywhere
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.outcome);
+        const std::string stale = Bytes(5000, 9);
+        WriteFile(dir / "~x.pk3.tmp", stale);
+        WriteFile(game + "~x.pk3.tmp", stale);
+        if (c.served)
+            WriteFile(http.Root() + "/q3/x.pk3", Bytes(5000, 1));
+        sections["files_inetpaths"] = "http://127.0.0.1/q3/";
+        sections["files_install"] = "x.pk3,5000";
+        ProgramRun run(dir, sections);
+        Install(run);
+        EXPECT_EQ(run.Text(IDC_MESSAGE_LABEL), c.outcome);
+        if (c.served)
+            EXPECT_EQ(ReadFile(game + "x.pk3"), Bytes(5000, 1));
+        else
+            EXPECT_FALSE(Exists(game + "x.pk3"));
+        EXPECT_FALSE(Exists(dir / "x.pk3"));
+        EXPECT_FALSE(Exists(game + "~x.pk3.tmp") && ReadFile(game + "~x.pk3.tmp") != stale);
+        run.view.Click(IDC_NEXT_BUTTON);
+        EXPECT_EQ(run.WaitExit(), 0);
+    }
+}
+
+TEST_F(NetworkInstall, YesInTheMiddleOfADownloadLeavesNoTemporaryFile) {
+    // The server sends 1024 bytes every 5 ms, so the download is still running when Exit is
+    // pressed; the question holds the worker at the gate with its temporary file open.
+    WriteFile(http.Root() + "/q3/x.pk3", Bytes(200000));
+    http.Route("/q3/x.pk3", "slow 5");
+    sections["files_inetpaths"] = "http://127.0.0.1/q3/";
+    sections["files_install"] = "x.pk3,200000";
+    std::atomic<bool> midDownload{false};
+    {
+        ProgramRun run(dir, sections);
+        run.AnswerExitQuestion(
+            id::Yes, [&](bool held) { midDownload = held && Exists(dir / "~x.pk3.tmp"); });
+        StartInstall(run);
+        ASSERT_TRUE(run.WaitFor([](HeadlessView& v) {
+            return v.GetText(IDC_ITEM_LABEL).rfind("Downloading x.pk3 - ", 0) == 0;
+        }));
+        run.view.Click(IDC_EXIT_BUTTON);
+        EXPECT_EQ(run.WaitExit(), 0);
+    }
+    EXPECT_TRUE(midDownload);
+    EXPECT_FALSE(Exists(dir / "~x.pk3.tmp"));
+    EXPECT_FALSE(Exists(dir / "x.pk3"));
+    EXPECT_FALSE(Exists(game + "x.pk3"));
 }
 
 TEST_F(NetworkInstall, FileNoServerHasFailsTheRun) {

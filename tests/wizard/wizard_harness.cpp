@@ -118,6 +118,20 @@ bool ProgramRun::WaitFor(const std::function<bool(ui::HeadlessView&)>& pred, int
     return view.WaitFor([&pred](ui::HeadlessView& v) { return v.UiIdle() && pred(v); }, timeoutMs);
 }
 
+void ProgramRun::AnswerExitQuestion(int answer, std::function<void(bool held)> whileHeld) {
+    view.OnMessageBox([answer, whileHeld = std::move(whileHeld)](
+                          const ui::MessageRecord& box) -> std::optional<int> {
+        if (box.caption != "Alert")
+            return std::nullopt;
+        // While the box is open the worker reaches the gate and waits there.
+        plat::PauseGate& gate = plat::PauseGate::Instance();
+        for (int i = 0; i < 500 && gate.Waiting() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        whileHeld(gate.Waiting() == 1);
+        return answer;
+    });
+}
+
 bool ProgramRun::WaitOutcome(int timeoutMs) {
     // The worker's last change to the dialog is the outcome text, after Done was enabled.
     return view.WaitFor(

@@ -42,6 +42,9 @@ class ProgramRun {
     bool WaitFor(const std::function<bool(ui::HeadlessView&)>& pred, int timeoutMs = 20000);
     // Waits until the worker has shown its outcome on the closing screen.
     bool WaitOutcome(int timeoutMs = 20000);
+    // Answers the Exit question ("Alert") with answer once the worker waits at the pause gate;
+    // whileHeld runs on the UI thread just before, told whether the worker stood still there.
+    void AnswerExitQuestion(int answer, std::function<void(bool held)> whileHeld);
     // Called on the UI thread when the program ends, before the stack unwinds.
     void OnExit(std::function<void(int)> hook) { m_onExit = std::move(hook); }
 

@@ -10,6 +10,7 @@
 
 #include "platform/host.h"
 #include "platform/host_system.h"
+#include "platform/in_flight.h"
 #include "platform/raw_file.h"
 
 namespace plat {
@@ -77,9 +78,10 @@ bool DeleteFile(const std::string& path) {
     if (p.empty() || ::lstat(p.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         return false;
     // A file that the program or another process holds open is in use, as on Windows.
-    if (IsFileHeld(p))
+    if (IsFileHeld(p) || ::unlink(p.c_str()) != 0)
         return false;
-    return ::unlink(p.c_str()) == 0;
+    in_flight::Gone(p);
+    return true;
 }
 
 bool IsDbcsLeadByte(unsigned char) {
@@ -89,6 +91,10 @@ bool IsDbcsLeadByte(unsigned char) {
 bool FileExists(const std::string& path) {
     struct stat st {};
     return ::stat(NativePath(path).c_str(), &st) == 0;
+}
+
+bool DirectoryExists(const std::string& path) {
+    return IsDirectory(NativePath(path));
 }
 
 std::string CurrentDirectory() {

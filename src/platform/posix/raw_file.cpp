@@ -15,6 +15,7 @@
 
 #include "platform/file.h"
 #include "platform/host.h"
+#include "platform/in_flight.h"
 #include "platform/posix/errors.h"
 
 namespace {
@@ -31,10 +32,40 @@ std::set<FileKey>& OpenTable() {
     return *t;
 }
 
+// Flushes the file's data and size to the disk; 0 or the error. A file system that cannot
+// flush (EINVAL: a special file) has nothing more to give.
+int SyncToDisk(int fd) {
+    while (::fsync(fd) != 0) {
+        if (errno == EINTR)
+            continue;
+        return errno == EINVAL ? 0 : errno;
+    }
+    return 0;
+}
+
+// Flushes the folder that holds path to the disk, so that a new name in it survives a power cut.
+void SyncFolderOf(const std::string& path, const std::string& name) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;  // a folder that cannot be read cannot be flushed either; the rename stands
+    const int error = SyncToDisk(fd);
+    ::close(fd);
+    if (error != 0)
+        throw plat::posix::FileError(error, name);
+}
+
 class PosixFile final : public plat::RawFile {
   public:
-    PosixFile(int fd, FileKey key, std::string path)
-        : m_fd(fd), m_key(key), m_path(std::move(path)) {}
+    PosixFile(int fd, FileKey key, std::string path, bool writable, bool temporary)
+        : m_fd(fd),
+          m_key(key),
+          m_path(std::move(path)),
+          m_writable(writable),
+          m_temporary(temporary) {}
     ~PosixFile() override { Release(); }
 
     size_t Read(void* buffer, size_t count) override {
@@ -71,24 +102,42 @@ class PosixFile final : public plat::RawFile {
         return static_cast<uint64_t>(r);
     }
 
-    void Close() override { Release(); }
-
-  private:
-    void Release() {
+    void Close() override {
         if (m_fd < 0)
             return;
+        const int synced = m_writable ? SyncToDisk(m_fd) : 0;
+        const int closed = Release();
+        if (synced != 0 || closed != 0)
+            throw plat::posix::FileError(synced != 0 ? synced : closed, m_path);
+    }
+
+    void Discard() override { Release(); }
+
+    // A name can go while the file is open; the data goes with the last descriptor.
+    void DeleteAtExit() override { ::unlink(plat::NativePath(m_path).c_str()); }
+
+  private:
+    // Closes the descriptor; 0 or the error close reported (EINTR leaves it closed on Linux).
+    int Release() {
+        if (m_fd < 0)
+            return 0;
+        if (m_temporary)
+            plat::in_flight::Closing(this);
         {
             std::lock_guard<std::mutex> lock(TableMutex());
             OpenTable().erase(m_key);
         }
         ::flock(m_fd, LOCK_UN);
-        ::close(m_fd);
+        const int error = ::close(m_fd) == 0 || errno == EINTR ? 0 : errno;
         m_fd = -1;
+        return error;
     }
 
     int m_fd;
     FileKey m_key;
     std::string m_path;
+    bool m_writable;
+    bool m_temporary;
 };
 
 }  // namespace
@@ -140,15 +189,28 @@ std::unique_ptr<RawFile> OpenRawFile(const std::string& name, unsigned flags) {
         }
         OpenTable().insert(key);
     }
-    auto file = std::make_unique<PosixFile>(fd, key, name);
+    const bool temporary = (flags & File::modeTemporary) != 0;
+    auto file = std::make_unique<PosixFile>(
+        fd, key, name, (flags & (File::modeWrite | File::modeReadWrite)) != 0, temporary);
+    if (temporary)
+        in_flight::Opened(path, file.get());
     if ((flags & File::modeCreate) && ::ftruncate(fd, 0) != 0)
         throw posix::FileError(errno, name);
     return file;
 }
 
 void RenameRawFile(const std::string& from, const std::string& to) {
-    if (::rename(NativePath(from).c_str(), NativePath(to).c_str()) != 0)
+    const std::string source = NativePath(from);
+    const std::string target = NativePath(to);
+    // A file that replaces another one takes over its permission bits (not set-id or sticky
+    // bits, which new contents never inherit), so an update leaves the file as usable as before.
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        ::chmod(source.c_str(), old.st_mode & 0777);
+    if (::rename(source.c_str(), target.c_str()) != 0)
         throw posix::FileError(errno, from);
+    in_flight::Gone(source);
+    SyncFolderOf(target, to);
 }
 
 bool IsFileHeld(const std::string& name) {

@@ -133,8 +133,8 @@ bool CreateShellLink(const char* path, const char* arguments, const char* workin
     // Written beside the entry under a name no menu reads, then renamed into place whole.
     const std::string temporary = folder + "~" + fileName + ".tmp";
     try {
-        std::unique_ptr<RawFile> file =
-            OpenRawFile(temporary, File::modeCreate | File::modeWrite | File::typeBinary);
+        std::unique_ptr<RawFile> file = OpenRawFile(
+            temporary, File::modeCreate | File::modeWrite | File::typeBinary | File::modeTemporary);
         try {
             file->Write(entry.data(), entry.size());
             file->Close();

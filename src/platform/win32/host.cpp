@@ -1,6 +1,7 @@
 // The Windows host: command line, folders, drives, special folders and COM.
 #include "platform/host.h"  // before the shell headers, whose CSIDL macros it would meet
 #include "platform/host_system.h"
+#include "platform/in_flight.h"
 #include "platform/win32/win_api.h"
 
 #include <objbase.h>
@@ -57,11 +58,21 @@ bool CreateDirectory(const std::string& path) {
 }
 
 bool DeleteFile(const std::string& path) {
-    return !path.empty() && ::DeleteFileA(path.c_str()) != FALSE;
+    if (path.empty() || ::DeleteFileA(path.c_str()) == FALSE)
+        return false;
+    in_flight::Gone(path);
+    return true;
 }
 
 bool FileExists(const std::string& path) {
     return !path.empty() && ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool DirectoryExists(const std::string& path) {
+    if (path.empty())
+        return false;
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 bool IsDbcsLeadByte(unsigned char c) {

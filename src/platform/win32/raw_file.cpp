@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/file.h"
+#include "platform/in_flight.h"
 #include "platform/raw_file.h"
 #include "platform/win32/win32_host.h"
 
@@ -12,7 +13,8 @@ namespace {
 
 class Win32File final : public plat::RawFile {
   public:
-    Win32File(HANDLE handle, std::string path) : m_handle(handle), m_path(std::move(path)) {}
+    Win32File(HANDLE handle, std::string path, bool writable, bool temporary)
+        : m_handle(handle), m_path(std::move(path)), m_writable(writable), m_temporary(temporary) {}
     ~Win32File() override { Release(); }
 
     size_t Read(void* buffer, size_t count) override {
@@ -63,18 +65,47 @@ class Win32File final : public plat::RawFile {
         return static_cast<uint64_t>(position.QuadPart);
     }
 
-    void Close() override { Release(); }
-
-  private:
-    void Release() {
+    // A file opened for writing reaches the disk (FlushFileBuffers) before it is closed.
+    void Close() override {
         if (m_handle == INVALID_HANDLE_VALUE)
             return;
-        ::CloseHandle(m_handle);
+        DWORD error = 0;
+        if (m_writable && !::FlushFileBuffers(m_handle))
+            error = ::GetLastError();
+        const DWORD closed = Release();
+        if (error == 0)
+            error = closed;
+        if (error != 0)
+            throw plat::win32::FileError(error, m_path);
+    }
+
+    void Discard() override { Release(); }
+
+    // No other handle may open the file (share mode 0), so it is marked for deletion through
+    // this one (opened with DELETE access): the system removes it when the last handle closes,
+    // at the latest when the process ends.
+    void DeleteAtExit() override {
+        FILE_DISPOSITION_INFO disposition{TRUE};  // its one member: delete the file
+        ::SetFileInformationByHandle(m_handle, FileDispositionInfo, &disposition,
+                                     sizeof disposition);
+    }
+
+  private:
+    // Closes the handle; 0 or the error of the close.
+    DWORD Release() {
+        if (m_handle == INVALID_HANDLE_VALUE)
+            return 0;
+        if (m_temporary)
+            plat::in_flight::Closing(this);
+        const DWORD error = ::CloseHandle(m_handle) ? 0 : ::GetLastError();
         m_handle = INVALID_HANDLE_VALUE;
+        return error;
     }
 
     HANDLE m_handle;
     std::string m_path;
+    bool m_writable;
+    bool m_temporary;
 };
 
 }  // namespace
@@ -89,17 +120,27 @@ std::unique_ptr<RawFile> OpenRawFile(const std::string& name, unsigned flags) {
         access = GENERIC_READ | GENERIC_WRITE;
     else if (flags & File::modeWrite)
         access = GENERIC_WRITE;
+    const bool writable = access != GENERIC_READ;
+    const bool temporary = (flags & File::modeTemporary) != 0;
+    if (temporary)
+        access |= DELETE;  // so that the program's end can have it removed through this handle
     const DWORD disposition = (flags & File::modeCreate) ? CREATE_ALWAYS : OPEN_EXISTING;
     HANDLE h = ::CreateFileA(name.c_str(), access, 0 /* no sharing: exclusive */, nullptr,
                              disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         throw win32::FileError(::GetLastError(), name);
-    return std::make_unique<Win32File>(h, name);
+    auto file = std::make_unique<Win32File>(h, name, writable, temporary);
+    if (temporary)
+        in_flight::Opened(name, file.get());
+    return file;
 }
 
 void RenameRawFile(const std::string& from, const std::string& to) {
-    if (!::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING))
+    // Written through: the move is on the disk when the call returns.
+    if (!::MoveFileExA(from.c_str(), to.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         throw win32::FileError(::GetLastError(), from);
+    in_flight::Gone(from);
 }
 
 bool IsFileHeld(const std::string& name) {

@@ -8,7 +8,9 @@
 //   every other one; text translation is File's own, as on every host. Failures carry the
 //   class library's cause code for GetLastError and the system's message.
 // - Rename: MoveFileExA with MOVEFILE_REPLACE_EXISTING: a download replaces a stale file of its
-//   name, as File::Rename promises on every host (MoveFileA alone refuses an existing target).
+//   name, as File::Rename promises on every host (MoveFileA alone refuses an existing target);
+//   MOVEFILE_WRITE_THROUGH puts the move on the disk before it returns. A file opened for
+//   writing is flushed with FlushFileBuffers when it is closed, and a failed close throws.
 // - Folders: CreateDirectoryA, DeleteFileA, GetFileAttributesA, GetCurrentDirectoryA; paths go
 //   to the system as the core wrote them (both separators, doubles allowed).
 // - Drives: GetDriveTypeA on "C:\" to "J:\".
