@@ -1,20 +1,7 @@
-// The Linux program: the wizard on the Qt 6 view.
-//
-// The command line is recorded before Qt takes its own options out of it, so the script is
-// always the program's path with ".ini" appended. The wizard ends the process itself; main only
-// returns when InitInstance does (its result is FALSE, as the Windows program's start-up gives
-// back to the class library), which is exit code 0.
-#include <QApplication>
-
-#include "platform/host.h"
-#include "ui/qt/qt_view.h"
-#include "wizard/installer_app.h"
+// The Linux program `setup`: the wizard on the Qt dialog when a display is there, in the terminal
+// when there is none, or unattended when asked to (app/linux/run_setup.h).
+#include "app/linux/run_setup.h"
 
 int main(int argc, char** argv) {
-    plat::SetCommandLine(argc, argv);
-    QApplication application(argc, argv);
-    ui::QtView view;
-    CInstallerApp installer;
-    installer.InitInstance(view);
-    return 0;
+    return q3app::RunSetup(argc, argv);
 }

@@ -52,4 +52,9 @@ const ControlDef* FindControl(int id) {
     return nullptr;
 }
 
+bool IsKind(int id, Kind kind) {
+    const ControlDef* def = FindControl(id);
+    return def != nullptr && def->kind == kind;
+}
+
 }  // namespace res

@@ -62,5 +62,7 @@ constexpr int kFontPoints = 8;
 
 std::span<const ControlDef> Controls();
 const ControlDef* FindControl(int id);
+// True when the control is of that kind (false for an id the template does not have).
+bool IsKind(int id, Kind kind);
 
 }  // namespace res

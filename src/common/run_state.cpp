@@ -22,5 +22,6 @@ void G_ResetRunState() {
     run.folderCheck.fixedDrives.reset();
     run.files.programsFolder.reset();
     run.progress.text[0] = '\0';
+    run.install.outcome = InstallOutcome::None;
     run.wizard.step = 0;
 }

@@ -52,6 +52,13 @@ struct ProgressState {
     char text[1024] = {};
 };
 
+// The install worker: how its run ended, set just before it shows the closing screen (the UI
+// thread may read it once that screen is up).
+enum class InstallOutcome { None, Installed, DownloadFailed, DownloadBroken, CopyFailed };
+struct InstallState {
+    InstallOutcome outcome = InstallOutcome::None;
+};
+
 // The wizard: the presses of Next so far.
 struct WizardState {
     int step = 0;
@@ -72,6 +79,7 @@ struct RunState {
     LocalFileState files;
     DownloadState download;
     ProgressState progress;
+    InstallState install;
     WizardState wizard;
 };
 

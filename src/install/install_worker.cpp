@@ -124,7 +124,8 @@ class InstallRun {
                                                 &m_overall);
             }
             if (result != kDownloadOk)
-                G_EndInstall(&m_dlg, result == kDownloadBroken ? g_scr5_dlbroke : g_scr5_dlfail);
+                G_EndInstall(&m_dlg, result == kDownloadBroken ? InstallOutcome::DownloadBroken
+                                                               : InstallOutcome::DownloadFailed);
         }
     }
 
@@ -146,7 +147,7 @@ class InstallRun {
                 static_cast<int32_t>(SizeAt(i)))
                 continue;
             if (!G_CopyFile(m_folder, name, &m_item, &m_overall))
-                G_EndInstall(&m_dlg, g_scr5_badcopy);
+                G_EndInstall(&m_dlg, InstallOutcome::CopyFailed);
         }
     }
 
@@ -180,7 +181,7 @@ class InstallRun {
         m_item.Setup("", 1, 1);
         m_overall.Setup("Finished", 1, 1);
         plat::Sleep(250);
-        G_EndInstall(&m_dlg, g_scr5_finished);
+        G_EndInstall(&m_dlg, InstallOutcome::Installed);
     }
 
     WorkerDialog& m_dlg;
@@ -202,8 +203,16 @@ unsigned InstallThreadProc(void* param) {
     return 0;
 }
 
-void G_EndInstall(WorkerDialog* dlg, const std::string& outcome) {
-    dlg->ShowOutcome(outcome);
+void G_EndInstall(WorkerDialog* dlg, InstallOutcome outcome) {
+    const std::string* text = &g_scr5_finished;
+    if (outcome == InstallOutcome::DownloadFailed)
+        text = &g_scr5_dlfail;
+    else if (outcome == InstallOutcome::DownloadBroken)
+        text = &g_scr5_dlbroke;
+    else if (outcome == InstallOutcome::CopyFailed)
+        text = &g_scr5_badcopy;
+    G_RunState().install.outcome = outcome;
+    dlg->ShowOutcome(*text);
     throw EndOfRun{};
 }
 

@@ -6,14 +6,17 @@
 #include <string>
 #include <thread>
 
+#include "common/run_state.h"
+
 class WorkerDialog;
 
 // The worker thread's procedure; its argument is the dialog (a WorkerDialog). Every run ends in
 // G_EndInstall.
 unsigned InstallThreadProc(void* param);
 
-// Shows the outcome on the closing screen and ends the calling worker thread.
-[[noreturn]] void G_EndInstall(WorkerDialog* dlg, const std::string& outcome);
+// Records how the run ended (the run state's install outcome), shows the script's text for it on
+// the closing screen and ends the calling worker thread.
+[[noreturn]] void G_EndInstall(WorkerDialog* dlg, InstallOutcome outcome);
 
 // The one worker thread of a run.
 class InstallThread {

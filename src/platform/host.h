@@ -29,6 +29,10 @@ bool FileExists(const std::string& path);  // a file or a folder
 bool DirectoryExists(const std::string& path);
 // The host's own spelling of a path (POSIX: backslashes become slashes, doubles fold to one).
 std::string NativePath(const std::string& path);
+// A path as a person on this host reads and types it. POSIX: every backslash becomes a slash
+// (the core builds its paths with backslashes; the file system calls accept both). Windows: the
+// path as it is.
+std::string DisplayPath(const std::string& path);
 // True when the byte starts a double-byte character in the ANSI code page (never on POSIX),
 // so that a trail byte is never taken for a separator.
 bool IsDbcsLeadByte(unsigned char c);

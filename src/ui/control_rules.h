@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+#include "ui/controls.h"
+
 namespace ui {
 
 // A progress bar's bound as PBM_SETRANGE carries it: 16 bits.
@@ -27,6 +29,12 @@ inline int LineCount(const std::string& text) {
         if (text[i] == '\r' && text[i + 1] == '\n')
             ++lines;
     return lines;
+}
+
+// The controls whose text is a path or names one (the folder box, the progress captions): a view
+// shows their text in the host's display form (plat::DisplayPath).
+inline bool ShowsPath(int id) {
+    return id == IDC_FOLDER_EDIT || id == IDC_ITEM_LABEL || id == IDC_OVERALL_LABEL;
 }
 
 }  // namespace ui

@@ -5,21 +5,14 @@
 // installed, after which OpenArena's dedicated server is started on it and must load the
 // configuration the add-on brought. The system's own game folder is only ever linked to.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "support/servers.h"
-#include "support/test_support.h"
-
-extern char** environ;
+#include "support/example_addon.h"
+#include "support/program.h"
 
 using namespace testing_support;
 namespace fs = std::filesystem;
@@ -28,9 +21,8 @@ namespace {
 
 const std::string kSystemGame = "/usr/share/games/openarena/baseoa";
 const std::string kServer = "/usr/lib/ioquake3/ioq3ded";
-const std::string kExample = std::string(Q3_SOURCE_DIR) + "/examples/openarena-addon";
-const std::string kServerFiles =
-    std::string(Q3_SOURCE_DIR) + "/examples/openarena-addon-server/q3setup/baseoa";
+const std::string& kExample = ExampleAddon::ExampleFolder();
+const std::string& kServerFiles = ExampleAddon::ServerFilesFolder();
 
 struct Finished {
     int status = -1;  // the exit status, -1 when the program did not end by itself in time
@@ -40,92 +32,18 @@ struct Finished {
 // Runs a program in a folder with extra environment variables; its stdout and stderr together.
 Finished RunProgram(const std::vector<std::string>& argv, const std::string& folder,
                     const std::vector<std::string>& environment, int timeoutSeconds) {
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    std::vector<char*> env;
-    for (char** e = environ; *e != nullptr; ++e)
-        env.push_back(*e);
-    for (const std::string& e : environment)
-        env.push_back(const_cast<char*>(e.c_str()));
-    env.push_back(nullptr);
-    int out[2];
-    if (::pipe(out) != 0)
-        return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], STDOUT_FILENO);
-        ::dup2(out[1], STDERR_FILENO);
-        ::close(out[0]);
-        ::close(out[1]);
-        if (::chdir(folder.c_str()) != 0)
-            ::_exit(126);
-        ::execve(args[0], args.data(), env.data());
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    Finished f;
-    if (pid < 0) {
-        ::close(out[0]);
-        return f;
-    }
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-    char buffer[4096];
-    bool timedOut = false;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            limit - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            timedOut = true;
-            break;
-        }
-        pollfd p{out[0], POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0)
-            continue;
-        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        f.output.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(out[0]);
-    if (timedOut)
-        ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!timedOut && WIFEXITED(status))
-        f.status = WEXITSTATUS(status);
-    return f;
+    const ProgramRun run =
+        testing_support::RunProgram({argv, folder, environment, {}, true, timeoutSeconds, nullptr});
+    return {run.status, run.out};
 }
 
 bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-// A scratch folder laid out as tools/demo lays it out: addon/ (setup.ini and what ships beside
-// it), game/ (the game folder) and the servers' roots.
-class ExampleInstall : public ::testing::Test {
+// The example add-on in a scratch folder, as tools/demo lays it out, with its two servers.
+class ExampleInstall : public ::testing::Test, public ExampleAddon {
   protected:
-    ScratchDir dir;
-    FtpServer ftp;
-    HttpServer http;
-    std::string addon = dir / "addon";
-    std::string game = dir / "game";
-
-    void SetUp() override {
-        fs::copy(kExample, addon, fs::copy_options::recursive);
-        // The add-on's two missing files: one on each server, as its texts say.
-        fs::create_directories(ftp.Root() + "/q3setup/baseoa");
-        fs::create_directories(http.Root() + "/q3setup/baseoa");
-        fs::copy_file(kServerFiles + "/q3setup-demo-readme.txt",
-                      ftp.Root() + "/q3setup/baseoa/q3setup-demo-readme.txt");
-        fs::copy_file(kServerFiles + "/q3setup-demo-motd.txt",
-                      http.Root() + "/q3setup/baseoa/q3setup-demo-motd.txt");
-        fs::create_directories(game + "/baseoa");
-        // An earlier version's file, which the add-on deletes.
-        WriteFile(game + "/baseoa/q3setup-demo-old.cfg", "// old\n");
-    }
-
     Finished Walk() {
         return RunProgram(
             {Q3_WALK, "--game", game + "/", "--screens", dir / "screens", "--menu", dir / "menu",
@@ -180,11 +98,11 @@ TEST_F(ExampleInstall, AFolderWithoutTheMarkerFileIsRefusedAndNothingIsInstalled
     EXPECT_TRUE(http.Requests().empty());
 }
 
-TEST_F(ExampleInstall, IntoOpenArenaAndTheDedicatedServerLoadsTheAddonsConfiguration) {
-    if (!Exists(kSystemGame + "/pak0.pk3"))
-        GTEST_SKIP() << "OpenArena's game data is not installed (Debian package openarena-data)";
-    if (!Exists(kServer))
-        GTEST_SKIP() << "OpenArena's dedicated server is not installed (openarena-server)";
+// Links OpenArena's pk3 files into the game folder; the number linked, -1 (the test skips)
+// where OpenArena is missing.
+int LayOutOpenArena(const std::string& game) {
+    if (!Exists(kSystemGame + "/pak0.pk3") || !Exists(kServer))
+        return -1;
     int linked = 0;
     for (const fs::directory_entry& e : fs::directory_iterator(kSystemGame)) {
         if (e.path().extension() == ".pk3") {
@@ -192,11 +110,13 @@ TEST_F(ExampleInstall, IntoOpenArenaAndTheDedicatedServerLoadsTheAddonsConfigura
             ++linked;
         }
     }
-    ASSERT_GT(linked, 0);
-    ExpectInstalled(Walk());
-    EXPECT_FALSE(Exists(kSystemGame + "/zz-q3setup-demo.pk3"));
+    return linked;
+}
 
-    // The engine reads the pk3 the wizard installed and runs the configuration inside it.
+// The engine reads the pk3 the installer put into the game folder and runs the configuration
+// inside it.
+void ExpectTheEngineLoadsTheAddon(const ScratchDir& dir, const std::string& game) {
+    EXPECT_FALSE(Exists(kSystemGame + "/zz-q3setup-demo.pk3"));
     fs::create_directories(dir / "home");
     const Finished server = RunProgram({kServer,
                                         "+set",
@@ -224,6 +144,37 @@ TEST_F(ExampleInstall, IntoOpenArenaAndTheDedicatedServerLoadsTheAddonsConfigura
     EXPECT_TRUE(Has(server.output, "q3setup-demo: the add-on's configuration is loaded"))
         << server.output;
     EXPECT_TRUE(Has(server.output, "\"sv_hostname\" is:\"Q3 Setup demo server")) << server.output;
+}
+
+TEST_F(ExampleInstall, IntoOpenArenaAndTheDedicatedServerLoadsTheAddonsConfiguration) {
+    const int linked = LayOutOpenArena(game);
+    if (linked < 0)
+        GTEST_SKIP() << "OpenArena is not installed (Debian packages openarena-data and "
+                        "openarena-server)";
+    ASSERT_GT(linked, 0);
+    ExpectInstalled(Walk());
+    ExpectTheEngineLoadsTheAddon(dir, game);
+}
+
+// The same add-on installed by the Linux program run unattended (its test build, for the local
+// servers' ports), then loaded by the engine.
+TEST_F(ExampleInstall, UnattendedIntoOpenArenaAndTheDedicatedServerLoadsIt) {
+    const int linked = LayOutOpenArena(game);
+    if (linked < 0)
+        GTEST_SKIP() << "OpenArena is not installed (Debian packages openarena-data and "
+                        "openarena-server)";
+    ASSERT_GT(linked, 0);
+    fs::create_symlink(Q3_SETUP_TEST, addon + "/setup");
+    const Finished run =
+        RunProgram({"./setup", "--ftp-port", std::to_string(ftp.Port()), "--http-port",
+                    std::to_string(http.Port()), "--pacing", "0", "--menu", dir / "menu",
+                    "--unattended", "--accept-licence", "--folder", game + "/"},
+                   addon, {}, 180);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(Has(run.output, "\nThe add-on is installed.\n")) << run.output;
+    EXPECT_EQ(ReadFile(game + "/baseoa/zz-q3setup-demo.pk3"),
+              ReadFile(kExample + "/baseoa/zz-q3setup-demo.pk3"));
+    ExpectTheEngineLoadsTheAddon(dir, game);
 }
 
 }  // namespace

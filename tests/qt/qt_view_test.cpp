@@ -538,3 +538,15 @@ TEST_F(QtViewTest, AProgressBarFillsWithBlocksUpToItsPosition) {
 }
 
 }  // namespace
+
+// A folder the core builds with backslashes (a script's folder list names usr\share\games\...)
+// shows as a Linux user spells it; what the user then types, either way, comes back as typed.
+TEST_F(QtViewTest, TheFolderBoxShowsALinuxPathAndGivesBackWhatIsTyped) {
+    auto* edit = As<QLineEdit>(ui::IDC_FOLDER_EDIT);
+    ASSERT_NE(edit, nullptr);
+    view.SetText(ui::IDC_FOLDER_EDIT, "/usr\\share\\games\\openarena\\");
+    EXPECT_EQ(edit->text(), QStringLiteral("/usr/share/games/openarena/"));
+    EXPECT_EQ(view.GetText(ui::IDC_FOLDER_EDIT), "/usr/share/games/openarena/");
+    edit->setText(QStringLiteral("\\tmp\\games\\"));
+    EXPECT_EQ(view.GetText(ui::IDC_FOLDER_EDIT), "\\tmp\\games\\");
+}

@@ -55,6 +55,14 @@ std::string NativePath(const std::string& path) {
     return out;
 }
 
+std::string DisplayPath(const std::string& path) {
+    std::string out = path;
+    for (char& c : out)
+        if (c == '\\')
+            c = '/';
+    return out;
+}
+
 bool CreateDirectory(const std::string& path) {
     std::string p = NativePath(path);
     while (p.size() > 1 && p.back() == '/')

@@ -49,6 +49,10 @@ std::string NativePath(const std::string& path) {
     return path;
 }
 
+std::string DisplayPath(const std::string& path) {
+    return path;
+}
+
 bool CreateDirectory(const std::string& path) {
     return !path.empty() && ::CreateDirectoryA(path.c_str(), nullptr) != FALSE;
 }

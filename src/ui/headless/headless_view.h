@@ -16,19 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "ui/control_store.h"
 #include "ui/controls.h"
 
 namespace ui {
 
-struct ControlState {
-    std::string text;
-    bool visible = true;
-    bool enabled = true;
-    int check = 0;
-    int lower = 0;
-    int upper = 100;
-    int pos = 0;
-};
+using ControlState = StoredControl;
 
 struct MessageRecord {
     std::string text;

@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <utility>
 
+#include "platform/host.h"
 #include "ui/control_rules.h"
 #include "ui/qt/control_widgets.h"
 
@@ -223,8 +224,11 @@ void WizardWindow::FocusFirstTabStop() {
 
 // ---- texts and states ----
 
-void WizardWindow::SetText(Entry& e, const std::string& text) {
-    e.text = text;
+void WizardWindow::SetText(Entry& e, const std::string& raw) {
+    e.text = raw;
+    // The folder box shows its path as the host spells it (a path typed either way works). The
+    // captions keep the worker's text: they name files without their folders.
+    const std::string text = e.def->id == IDC_FOLDER_EDIT ? plat::DisplayPath(raw) : raw;
     QWidget* w = e.widget;
     const Kind kind = e.def->kind;
     if (IsButtonKind(kind)) {
