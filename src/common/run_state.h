@@ -3,7 +3,8 @@
 // many and put it all back with G_ResetRunState. Settings that tests and benchmarks choose (the
 // ports, the pacing) are not run state and survive a reset.
 //
-// Only the install worker touches the run state while it runs; the UI thread reads none of it.
+// Only the install worker touches the run state while it runs; the UI thread reads only the
+// outcome, once the closing screen is up.
 #pragma once
 
 #include <array>
