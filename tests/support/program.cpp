@@ -41,15 +41,15 @@ std::vector<std::string> ProgramRun::ErrLines() const {
     return SplitLines(err);
 }
 
-ProgramRun RunProgram(const ProgramSpec& spec) {
+ProgramRun RunProgram(const ProgramLaunch& launch) {
     std::vector<char*> args;
-    for (const std::string& a : spec.argv)
+    for (const std::string& a : launch.argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     std::vector<std::string> names;
-    for (const std::string& e : spec.environment)
+    for (const std::string& e : launch.environment)
         names.push_back(NameOf(e));
-    names.insert(names.end(), spec.unset.begin(), spec.unset.end());
+    names.insert(names.end(), launch.unset.begin(), launch.unset.end());
     std::vector<char*> env;
     for (char** e = environ; *e != nullptr; ++e) {
         bool replaced = false;
@@ -58,7 +58,7 @@ ProgramRun RunProgram(const ProgramSpec& spec) {
         if (!replaced)
             env.push_back(*e);
     }
-    for (const std::string& e : spec.environment)
+    for (const std::string& e : launch.environment)
         env.push_back(const_cast<char*>(e.c_str()));
     env.push_back(nullptr);
 
@@ -74,14 +74,14 @@ ProgramRun RunProgram(const ProgramSpec& spec) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(out[1], STDOUT_FILENO);
-        ::dup2(spec.mergeOutput ? out[1] : err[1], STDERR_FILENO);
+        ::dup2(launch.mergeOutput ? out[1] : err[1], STDERR_FILENO);
         const int devnull = ::open("/dev/null", O_RDONLY);
         ::dup2(devnull, STDIN_FILENO);
         ::close(out[0]);
         ::close(out[1]);
         ::close(err[0]);
         ::close(err[1]);
-        if (!spec.folder.empty() && ::chdir(spec.folder.c_str()) != 0)
+        if (!launch.folder.empty() && ::chdir(launch.folder.c_str()) != 0)
             ::_exit(126);
         ::execve(args[0], args.data(), env.data());
         ::_exit(127);
@@ -93,7 +93,8 @@ ProgramRun RunProgram(const ProgramSpec& spec) {
         ::close(err[0]);
         return run;
     }
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(spec.timeoutSeconds);
+    const auto limit =
+        std::chrono::steady_clock::now() + std::chrono::seconds(launch.timeoutSeconds);
     bool timedOut = false;
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string* sinks[2] = {&run.out, &run.err};
@@ -119,8 +120,8 @@ ProgramRun RunProgram(const ProgramSpec& spec) {
                 continue;
             }
             sinks[i]->append(buffer, static_cast<size_t>(n));
-            if (i == 0 && spec.onOutput)
-                spec.onOutput(pid, run.out);
+            if (i == 0 && launch.onOutput)
+                launch.onOutput(pid, run.out);
         }
     }
     for (pollfd& p : fds)

@@ -10,7 +10,7 @@
 
 namespace testing_support {
 
-struct ProgramSpec {
+struct ProgramLaunch {
     std::vector<std::string> argv;         // argv[0] is the program's path as started
     std::string folder;                    // the current directory it starts in
     std::vector<std::string> environment;  // NAME=value added to (or replacing) this process's
@@ -31,7 +31,7 @@ struct ProgramRun {
     std::vector<std::string> ErrLines() const;
 };
 
-ProgramRun RunProgram(const ProgramSpec& spec);
+ProgramRun RunProgram(const ProgramLaunch& launch);
 
 // A text split at its line ends (no empty last line).
 std::vector<std::string> SplitLines(const std::string& text);
