@@ -147,9 +147,8 @@ int G_DownloadRequiredFile(int mask, const std::string& name, uint32_t expectedS
         // Each read asks for no more than the file still lacks, so the temporary file never
         // grows past its size.
         count = G_MoveBlocks(
-            remoteSize, [&] { return G_GetFileBlock(*remote, *temp, remoteSize - count); },
+            remoteSize, [&](uint32_t missing) { return G_GetFileBlock(*remote, *temp, missing); },
             [&](uint32_t moved) {
-                count = moved;
                 item->SetPos(static_cast<int>(moved / 1024));
                 if (remoteSize > 4096)
                     item->SetText("Downloading %s - %ik of %ik", fileName.c_str(),

@@ -76,7 +76,7 @@ bool G_CopyFile(const std::string& installFolder, const std::string& name, Progr
 
     const int base = overall->GetPos();
     const int32_t count = G_MoveBlocks(
-        length, [&] { return G_GetFileBlock(*source, *target); },
+        length, [&](int32_t) { return G_GetFileBlock(*source, *target); },
         [&](int32_t moved) {
             item->SetPos(moved / 1024);
             overall->SetPos(base + moved / 4096);

@@ -38,14 +38,15 @@ unsigned G_MoveBlock(Source& source, File& destination, std::array<char, kBlockS
 // Creates every directory along the path; the first component is the root and never created.
 void G_CreateDirectories(std::string path);
 
-// The block loop of the copy and the download: moves blocks with nextBlock (which returns the
-// bytes it moved, 0 at the end or on failure) until length bytes have arrived or a block moves
-// nothing, and calls progress(count) after each block. Returns the count moved.
+// The block loop of the copy and the download: moves blocks with nextBlock(missing), which is told
+// how many bytes are still missing and returns the bytes it moved (0 at the end or on failure),
+// until length bytes have arrived or a block moves nothing, and calls progress(count) after each
+// block. Returns the count moved.
 template <class Count, class NextBlock, class Progress>
 Count G_MoveBlocks(Count length, NextBlock nextBlock, Progress progress) {
     Count count = 0;
     while (count < length) {
-        const unsigned moved = nextBlock();
+        const unsigned moved = nextBlock(length - count);
         if (moved == 0)
             break;
         count += static_cast<Count>(moved);
