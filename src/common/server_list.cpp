@@ -15,12 +15,30 @@ CServerList::CServerList(int capacity)
       m_path(static_cast<size_t>(capacity)),
       m_user(static_cast<size_t>(capacity)),
       m_password(static_cast<size_t>(capacity)),
+      m_port(static_cast<size_t>(capacity)),
       m_maxIndex(capacity - 1),
       m_count(0) {}
 
 bool CServerList::Add(const std::string& line) {
     return SetAt(m_count, line);
 }
+
+namespace {
+
+// A port as a line writes it: 1 to 5 decimal digits, 1 to 65535; 0 when text is none.
+uint16_t PortNumber(const std::string& text) {
+    if (text.empty() || text.size() > 5)
+        return 0;
+    unsigned value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return 0;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    return value <= 65535 ? static_cast<uint16_t>(value) : 0;
+}
+
+}  // namespace
 
 bool CServerList::SetAt(int index, const std::string& line) {
     if (index < 0 || index > m_maxIndex)
@@ -33,21 +51,49 @@ bool CServerList::SetAt(int index, const std::string& line) {
     m_protocol[slot] = kFtp;
     if (scheme == "http:")
         m_protocol[slot] = kHttp;
+    else if (scheme == "https:")
+        m_protocol[slot] = kHttps;
     else if (scheme != "ftp:")
         return false;
 
     // A rejected line must leave nothing readable behind, so the fields are stored only once
     // the address is known to be there.
     std::string user = CutField(rest, ":");
+    const bool hadAt = rest.find('@') != std::string::npos;
     std::string password = CutField(rest, "@");
     std::string address = CutField(rest, "/");
     if (address.empty())
         return false;
 
+    // A port after the address. With a login in front, the address reads "host:port". Without
+    // one, the cuts above took the host for a user name and the port for the address
+    // ("host:2121/" gives "host" and "2121"); a user name holding "@" was "password@host".
+    uint16_t port = 0;
+    if (size_t colon = address.rfind(':'); colon != std::string::npos) {
+        port = PortNumber(address.substr(colon + 1));
+        if (port == 0 || colon == 0)
+            return false;
+        address.erase(colon);
+    } else if (!hadAt && !user.empty() && user.find('/') == std::string::npos &&
+               address.find_first_not_of("0123456789") == std::string::npos) {
+        port = PortNumber(address);
+        if (port == 0)
+            return false;
+        address = std::move(user);
+        user.clear();
+        if (size_t at = address.find('@'); at != std::string::npos) {
+            password = address.substr(0, at);
+            address.erase(0, at + 1);
+        }
+        if (address.empty())
+            return false;
+    }
+
     m_user[slot] = std::move(user);
     m_password[slot] = std::move(password);
     m_address[slot] = std::move(address);
     m_path[slot] = std::move(rest);
+    m_port[slot] = port;
     if (wasFree)
         ++m_count;
     return true;
@@ -66,6 +112,22 @@ bool CServerList::GetAt(int index, uint8_t& protocol, std::string& address, std:
     user = m_user[slot];
     password = m_password[slot];
     return true;
+}
+
+uint16_t CServerList::GetPort(int index) const {
+    if (index < 0 || index > m_maxIndex || m_address[static_cast<size_t>(index)].empty())
+        return 0;
+    const size_t slot = static_cast<size_t>(index);
+    if (m_port[slot] != 0)
+        return m_port[slot];
+    switch (m_protocol[slot]) {
+        case kFtp:
+            return 21;
+        case kHttps:
+            return 443;
+        default:
+            return 80;
+    }
 }
 
 bool CServerList::HasFtpServer() const {
@@ -89,6 +151,7 @@ void CServerList::Clear() {
         m_path[i].clear();
         m_user[i].clear();
         m_password[i].clear();
+        m_port[i] = 0;
     }
     m_count = 0;
 }

@@ -1,5 +1,7 @@
 // The servers that may supply missing required files, parsed from the script's
-// files_inetpaths lines: "ftp://user:password@address/path" or "http://address/path".
+// files_inetpaths lines: "ftp://user:password@address/path", "http://address/path" or
+// "https://address/path", each with an optional ":port" after the address (21, 80 and 443 without
+// one).
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,9 @@ class CServerList {
     // slot.
     bool GetAt(int index, uint8_t& protocol, std::string& address, std::string& path,
                std::string& user, std::string& password) const;
+    // The port of a stored entry: the line's own, else the protocol's (21, 80, 443); 0 for an
+    // index outside the list or a free slot.
+    uint16_t GetPort(int index) const;
     int GetCount() const { return m_count; }
     bool HasFtpServer() const;
     bool HasHttpServer() const;
@@ -26,6 +31,7 @@ class CServerList {
     // The protocol of an entry.
     static constexpr uint8_t kFtp = 0;
     static constexpr uint8_t kHttp = 1;
+    static constexpr uint8_t kHttps = 2;  // counts as HTTP for the check box and the mask
     // The bits of a protocol mask: which kinds of server a download may use.
     static constexpr int kFtpBit = 1;
     static constexpr int kHttpBit = 2;
@@ -37,6 +43,7 @@ class CServerList {
     std::vector<std::string> m_path;
     std::vector<std::string> m_user;
     std::vector<std::string> m_password;
+    std::vector<uint16_t> m_port;  // 0: the protocol's own
     int m_maxIndex;
     int m_count;
 };

@@ -44,7 +44,7 @@ TEST_P(ServerLine, ParsesIntoTheFirstSlot) {
         EXPECT_EQ(user, c.user);
         EXPECT_EQ(password, c.password);
         EXPECT_EQ(list.HasFtpServer(), c.protocol == CServerList::kFtp);
-        EXPECT_EQ(list.HasHttpServer(), c.protocol == CServerList::kHttp);
+        EXPECT_EQ(list.HasHttpServer(), c.protocol != CServerList::kFtp);
     } else {
         // Nothing of a rejected line can be read back.
         EXPECT_EQ(protocol, 77);
@@ -68,14 +68,21 @@ const ServerCase kServerCases[] = {
     {"EmptyAddressAfterLogin", "ftp://u:p@/path/", false},
     {"CapitalFtp", "FTP://h/p/", false},
     {"CapitalHttp", "HTTP://h/p/", false},
-    {"Https", "https://h/p/", false},
+    {"Https", "https://h/p/", true, 2, "h", "p/", "", ""},
+    {"CapitalHttps", "HTTPS://h/p/", false},
     {"OtherScheme", "gopher://h/p/", false},
     {"SingleSlashScheme", "ftp:/h/p/", false},
     {"LeadingSpace", " ftp://h/p/", false},
     {"Blank", "", false},
     {"StrayWord", "mirror", false},
     {"UserWithoutColonIsThePassword", "ftp://bob@h/p/", true, 0, "h", "p/", "", "bob"},
-    {"PortIsNoPort", "ftp://host:21/p/", true, 0, "21", "p/", "host", ""},
+    {"Port", "ftp://host:2121/p/", true, 0, "host", "p/", "", ""},
+    {"PortAfterLogin", "https://u:p@host:8443/p/", true, 2, "host", "p/", "u", "p"},
+    {"PortAfterPasswordOnly", "ftp://bob@host:2121/p/", true, 0, "host", "p/", "", "bob"},
+    {"PortZero", "http://host:0/p/", false},
+    {"PortTooLarge", "http://host:65536/p/", false},
+    {"PortNotANumber", "http://u:p@host:x/p/", false},
+    {"NumberInPathIsNoPort", "http://h/a:12/c", true, 1, "12", "c", "h/a", ""},
     {"ColonInPathWithoutUser", "http://h/a:b/c", true, 1, "b", "c", "h/a", ""},
     {"ColonInPathRejected", "http://h/a:b", false},
     {"AtInPathWithoutPassword", "http://h/a@b/c", true, 1, "b", "c", "", "h/a"},
@@ -86,6 +93,25 @@ const ServerCase kServerCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(ServerList, ServerLine, ::testing::ValuesIn(kServerCases),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// The port each line kind connects to: its own, else 21, 80 or 443.
+TEST(ServerList, PortOfEachLine) {
+    struct Case {
+        const char* line;
+        uint16_t port;
+    };
+    const Case cases[] = {
+        {"ftp://h/p/", 21},        {"http://h/p/", 80},         {"https://h/p/", 443},
+        {"ftp://h:2121/p/", 2121}, {"http://h:8080/p/", 8080},  {"https://h:8443/p/", 8443},
+        {"ftp://u:p@h:1/p/", 1},   {"https://h:65535/", 65535},
+    };
+    for (const Case& c : cases) {
+        CServerList list(10);
+        ASSERT_TRUE(list.Add(c.line)) << c.line;
+        EXPECT_EQ(list.GetPort(0), c.port) << c.line;
+        EXPECT_EQ(list.GetPort(1), 0) << c.line;  // a free slot has none
+    }
+}
 
 TEST(ServerList, EleventhLineIsRejectedAndTheTenStay) {
     CServerList list(10);
