@@ -1,9 +1,11 @@
-// Download benchmark: a 256 MiB file over HTTP and over FTP from local servers, fetched by
+// Download benchmark: a 256 MiB file over HTTP, HTTPS and FTP from local servers, fetched by
 // G_DownloadRequiredFile (pacing 0, headless view) and by the curl command line, in one run.
 // Prints the best of several rounds for each and the ratio program / curl (goal: at most 1.2).
 //
 // Run: tools/bench (or build/release/bench/download_bench after a release build).
 // Usage: download_bench [--quick]   (--quick: 4 MiB, one round, the goal not judged)
+// HTTPS needs the test authority trusted by the system: tools/bench runs this under
+// tools/test-ca, which sets Q3_TEST_CERTS; without it the HTTPS line is left out.
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -222,20 +224,33 @@ int main(int argc, char** argv) {
             ::unsetenv(v);
         Server http({python, tools + "http_server.py", "--root", root});
         Server ftp({python, tools + "ftp_server.py", "--root", root});
-        G_SetInternetPorts(ftp.Port(), http.Port());
         fs::current_path(work);
         std::printf("%u MiB from 127.0.0.1, best of %d rounds\n", g_size >> 20, g_rounds);
 
+        const std::string httpUrl = "http://127.0.0.1:" + std::to_string(http.Port()) + "/";
         g_files_inetpaths.Clear();
-        g_files_inetpaths.Add("http://127.0.0.1/");
-        Result h = Measure("HTTP", 2,
-                           "http://127.0.0.1:" + std::to_string(http.Port()) + "/big.bin", {"-0"});
+        g_files_inetpaths.Add(httpUrl);
+        Result h = Measure("HTTP", 2, httpUrl + "big.bin", {"-0"});
         Print("HTTP", h);
 
+        const char* certs = std::getenv("Q3_TEST_CERTS");
+        if (certs != nullptr && *certs != '\0') {
+            // Both verify the server against the system's trust store, where tools/test-ca put
+            // the test's authority.
+            Server https({python, tools + "http_server.py", "--root", root, "--tls", "good"});
+            const std::string httpsUrl = "https://127.0.0.1:" + std::to_string(https.Port()) + "/";
+            g_files_inetpaths.Clear();
+            g_files_inetpaths.Add(httpsUrl);
+            Result t = Measure("HTTPS", 2, httpsUrl + "big.bin", {"-0"});
+            Print("HTTPS", t);
+        } else {
+            std::printf("HTTPS left out: no test authority (run through tools/bench)\n");
+        }
+
+        const std::string ftpUrl = "ftp://127.0.0.1:" + std::to_string(ftp.Port()) + "/";
         g_files_inetpaths.Clear();
-        g_files_inetpaths.Add("ftp://127.0.0.1/");
-        Result f = Measure("FTP", 1, "ftp://127.0.0.1:" + std::to_string(ftp.Port()) + "/big.bin",
-                           {"-P", "-", "--disable-eprt"});
+        g_files_inetpaths.Add(ftpUrl);
+        Result f = Measure("FTP", 1, ftpUrl + "big.bin", {"-P", "-", "--disable-eprt"});
         Print("FTP", f);
         rusage self{};
         ::getrusage(RUSAGE_SELF, &self);

@@ -10,6 +10,7 @@ comes from the routes file (--routes), read afresh for every request; one route 
                     a missing file gets 404)
     nolength        200 without Content-Length; the end of the connection ends the body
     status N        answers N with a short body (a 3xx also names a Location)
+    redirect N URL  answers N (a 3xx) with Location: URL
     short N         announces the file's length and sends N bytes less, then closes
     long N          announces the file's length and sends N bytes more
     drop N          announces the file's length, sends N bytes and, a second later, resets the
@@ -26,12 +27,17 @@ comes from the routes file (--routes), read afresh for every request; one route 
 With --log FILE, each accepted connection writes "CONNECT\n" and each request
 "REQUEST <n>\n" followed by the n raw bytes of the request as received (request line and
 headers, up to and including the blank line) and "\n", before the server answers.
+
+With --tls NAME it speaks HTTPS with the certificate and key of $Q3_TEST_CERTS/NAME.pem (made by
+tools/make_test_certs.py; tools/test-ca sets Q3_TEST_CERTS). A client that refuses the
+certificate ends the handshake: the connection is logged, no request.
 """
 import argparse
 import http
 import os
 import socket
 import socketserver
+import ssl
 import struct
 import sys
 import threading
@@ -46,7 +52,12 @@ def main():
     parser.add_argument("--log")
     parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--tls")
     args = parser.parse_args()
+    context = None
+    if args.tls:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(os.path.join(os.environ["Q3_TEST_CERTS"], args.tls + ".pem"))
 
     root = os.path.realpath(args.root)
     log_lock = threading.Lock()
@@ -69,7 +80,25 @@ def main():
         return table
 
     class Handler(socketserver.BaseRequestHandler):
+        def setup(self):
+            if context is not None:
+                self.request.settimeout(30)
+                try:
+                    self.request = context.wrap_socket(self.request, server_side=True)
+                except (ssl.SSLError, OSError):
+                    self.request = None
+                    log(b"CONNECT\n")
+
+        def finish(self):
+            if context is not None and self.request is not None:
+                try:
+                    self.request.close()
+                except OSError:
+                    pass
+
         def handle(self):
+            if self.request is None:
+                return  # the handshake failed
             sock = self.request
             log(b"CONNECT\n")
             raw = b""
@@ -98,6 +127,11 @@ def main():
 
             if kind == "status":
                 self.status_only(arg)
+                return
+            if kind == "redirect":
+                body = b"moved\n"
+                self.head(arg, len(body), ["Location: " + route[2]])
+                sock.sendall(body)
                 return
             if kind == "silent":
                 self.wait_for_close()

@@ -1,7 +1,7 @@
 // The state of a run, in one place: everything a subsystem keeps from one call to the next while
 // the installer runs, one struct per subsystem. The program makes one run per process; tests make
 // many and put it all back with G_ResetRunState. Settings that tests and benchmarks choose (the
-// ports, the pacing) are not run state and survive a reset.
+// waits on servers, the pacing) are not run state and survive a reset.
 //
 // Only the install worker touches the run state while it runs; the UI thread reads only the
 // outcome, once the closing screen is up.
@@ -31,8 +31,8 @@ struct LocalFileState {
 };
 
 // The download engine: the internet session, the one FTP and one HTTP connection kept open for
-// the next request to the same address, the remote file each last opened, the next server to try
-// and the block buffer of the transfers.
+// the next request to the same server (address, port and, for HTTP, whether it is HTTPS), the
+// remote file each last opened, the next server to try and the block buffer of the transfers.
 struct DownloadState {
     std::unique_ptr<inet::Session> session;
     std::unique_ptr<inet::FtpConnection> ftp;
@@ -65,12 +65,9 @@ struct WizardState {
     int step = 0;
 };
 
-// What tests and benchmarks choose and a reset keeps: the ports the download engine connects to
-// (21 and 80 in the program) and how long it waits on a server (the program's bounds unless a
-// test shortens them).
+// What tests and benchmarks choose and a reset keeps: how long the download engine waits on a
+// server (the program's bounds unless a test shortens them).
 struct RunSettings {
-    uint16_t ftpPort = 21;
-    uint16_t httpPort = 80;
     inet::Waits waits;
 };
 

@@ -23,16 +23,14 @@ constexpr int kDownloadBroken = 6;
 
 // Fetches a missing required file into the current directory. mask: CServerList::kFtpBit and
 // kHttpBit.
+// digest: the file's SHA-256 in hexadecimal when the script gives one; a file that arrives with
+// another is deleted and the next server tried, as for a size mismatch.
 int G_DownloadRequiredFile(int mask, const std::string& name, uint32_t expectedSize,
-                           ProgressLine* item, ProgressLine* overall);
+                           ProgressLine* item, ProgressLine* overall,
+                           const std::string& digest = std::string());
 // true: the session, opened on first use (null when it cannot be); false: closes everything.
 inet::Session* G_ManageInetSession(bool open);
 
-// The ports the engine connects to: 21 and 80 in the product; tests and benchmarks point them
-// at their own local servers. (A reset of the run state keeps them.)
-void G_SetInternetPorts(uint16_t ftpPort, uint16_t httpPort);
-uint16_t G_FtpPort();
-uint16_t G_HttpPort();
 // How long the engine waits on a server (inet::Waits: 15 s for a connection and each answer, 30 s
 // of a transfer without a byte). Tests shorten them to meet dead servers in little time; the
 // next session opened takes them. (A reset of the run state keeps them.)
@@ -47,8 +45,10 @@ constexpr char kAgentName[] = "KORVANs_installer";
 // address (or another one) closes the one held. Null when it cannot be made.
 inet::FtpConnection* G_ConnectToFTP(const std::string& address, const std::string& user,
                                     const std::string& password, uint16_t port);
-// The same for HTTP, without user name or password.
-inet::HttpConnection* G_ConnectToHTTP(const std::string& address, uint16_t port);
+// The same for HTTP, without user name or password; secure: HTTPS, the server's certificate and
+// name verified. The one connection held is for one address, port and kind.
+inet::HttpConnection* G_ConnectToHTTP(const std::string& address, uint16_t port,
+                                      bool secure = false);
 
 // ---- Remote files ------------------------------------------------------------------------
 // Closes the file the previous call opened, then opens path + name on the server for reading
@@ -56,9 +56,28 @@ inet::HttpConnection* G_ConnectToHTTP(const std::string& address, uint16_t port)
 // file; an empty address only closes. The file stays valid until the next call.
 inet::RemoteFile* G_FileHandleFtp(std::string address, std::string path, std::string name,
                                   uint32_t* size, ProgressLine* line, std::string user,
-                                  std::string password);
+                                  std::string password, uint16_t port = 21);
+// HTTP lines never send credentials and follow no redirection. HTTPS lines (secure) send theirs
+// (Basic) to their own address and port only, and follow at most kMaxRedirects redirections,
+// each to an https URL.
 inet::HttpFile* G_FileHandleHTTP(std::string address, std::string path, std::string name,
-                                 uint32_t* size, ProgressLine* line);
+                                 uint32_t* size, ProgressLine* line, uint16_t port = 80,
+                                 bool secure = false, std::string user = std::string(),
+                                 std::string password = std::string());
+constexpr int kMaxRedirects = 5;
+// The target of an https redirection: its address, port and object (the path below the root,
+// with its query); false for any other scheme, or one that names a login. A target that starts
+// with "/" stays on the server that answered.
+struct RedirectTarget {
+    std::string address;
+    uint16_t port = 443;
+    std::string object;
+};
+bool G_ParseHttpsRedirect(const std::string& location, RedirectTarget& target);
+// 301, 302, 303, 307 and 308.
+bool G_IsRedirectStatus(uint32_t status);
+// The Base64 of bytes (the value of a Basic Authorization header).
+std::string G_Base64(const std::string& bytes);
 // The size of the file at path on the server, 0 when none is found.
 uint32_t G_GetFtpFileSize(inet::FtpConnection& connection, const std::string& path);
 // The Content-Length of a sent request read as atol does, 0 when there is none.

@@ -8,12 +8,15 @@
 
 namespace {
 
-// The connection held for address: kept when it is for that address, else closed, then made
-// anew with open(session). An empty address only closes. Null when it cannot be made.
+// The connection held for a server (address, and key: its port and kind): kept when it is for
+// that server, else closed, then made anew with open(session). An empty address only closes.
+// Null when it cannot be made.
 template <class Connection, class Open>
 Connection* Connect(std::unique_ptr<Connection>& held, std::string& heldAddress,
-                    const std::string& address, const char* function, Open open) {
-    if (held && !address.empty() && heldAddress == address)
+                    const std::string& address, const std::string& key, const char* function,
+                    Open open) {
+    const std::string server = address + "\n" + key;
+    if (held && !address.empty() && heldAddress == server)
         return held.get();
     G_CloseAndRelease(held);
     heldAddress.clear();
@@ -28,25 +31,11 @@ Connection* Connect(std::unique_ptr<Connection>& held, std::string& heldAddress,
         G_ReportInetException(e, function);
         return nullptr;
     }
-    heldAddress = address;
+    heldAddress = server;
     return held.get();
 }
 
 }  // namespace
-
-void G_SetInternetPorts(uint16_t ftpPort, uint16_t httpPort) {
-    RunSettings& settings = G_RunState().settings;
-    settings.ftpPort = ftpPort;
-    settings.httpPort = httpPort;
-}
-
-uint16_t G_FtpPort() {
-    return G_RunState().settings.ftpPort;
-}
-
-uint16_t G_HttpPort() {
-    return G_RunState().settings.httpPort;
-}
 
 void G_SetInternetWaits(const inet::Waits& waits) {
     G_RunState().settings.waits = waits;
@@ -72,15 +61,16 @@ inet::Session* G_ManageInetSession(bool open) {
 inet::FtpConnection* G_ConnectToFTP(const std::string& address, const std::string& user,
                                     const std::string& password, uint16_t port) {
     DownloadState& state = G_RunState().download;
-    return Connect(state.ftp, state.ftpAddress, address, "G_ConnectToFTP",
+    return Connect(state.ftp, state.ftpAddress, address, std::to_string(port), "G_ConnectToFTP",
                    [&](inet::Session& session) {
                        return session.GetFtpConnection(address, user, password, port, false);
                    });
 }
 
-inet::HttpConnection* G_ConnectToHTTP(const std::string& address, uint16_t port) {
+inet::HttpConnection* G_ConnectToHTTP(const std::string& address, uint16_t port, bool secure) {
     DownloadState& state = G_RunState().download;
     return Connect(
-        state.http, state.httpAddress, address, "G_ConnectToHTTP",
-        [&](inet::Session& session) { return session.GetHttpConnection(address, port); });
+        state.http, state.httpAddress, address, std::to_string(port) + (secure ? "s" : ""),
+        "G_ConnectToHTTP",
+        [&](inet::Session& session) { return session.GetHttpConnection(address, port, secure); });
 }

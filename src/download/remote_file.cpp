@@ -1,4 +1,5 @@
 // Opening one file on an FTP or HTTP server, with the captions the item line shows meanwhile.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -38,10 +39,10 @@ auto Contact(std::unique_ptr<RemoteFile>& held, const std::string& address, Prog
 
 inet::RemoteFile* G_FileHandleFtp(std::string address, std::string path, std::string name,
                                   uint32_t* size, ProgressLine* line, std::string user,
-                                  std::string password) {
+                                  std::string password, uint16_t port) {
     std::unique_ptr<inet::RemoteFile>& held = G_RunState().download.ftpFile;
-    inet::FtpConnection* connection = Contact(
-        held, address, line, [&] { return G_ConnectToFTP(address, user, password, G_FtpPort()); });
+    inet::FtpConnection* connection =
+        Contact(held, address, line, [&] { return G_ConnectToFTP(address, user, password, port); });
     if (connection == nullptr)
         return nullptr;
     if (line != nullptr)
@@ -70,28 +71,74 @@ uint32_t G_GetFtpFileSize(inet::FtpConnection& connection, const std::string& pa
 }
 
 inet::HttpFile* G_FileHandleHTTP(std::string address, std::string path, std::string name,
-                                 uint32_t* size, ProgressLine* line) {
+                                 uint32_t* size, ProgressLine* line, uint16_t port, bool secure,
+                                 std::string user, std::string password) {
     std::unique_ptr<inet::HttpFile>& held = G_RunState().download.httpFile;
     inet::HttpConnection* connection =
-        Contact(held, address, line, [&] { return G_ConnectToHTTP(address, G_HttpPort()); });
+        Contact(held, address, line, [&] { return G_ConnectToHTTP(address, port, secure); });
     if (connection == nullptr)
         return nullptr;
     // The object name goes out in lower case (ASCII letters only, so that the bytes of a
     // multibyte character are never changed).
-    const std::string object = G_AsciiLower(path + name);
+    std::string object = G_AsciiLower(path + name);
+    // The server asked: the line's own until a redirection moves on. The line's credentials go
+    // to the line's server only.
+    std::string host = address;
+    uint16_t hostPort = port;
+    const bool login = secure && !(user.empty() && password.empty());
     uint32_t status = 0;
     bool haveStatus = false;
-    try {
-        held = connection->OpenRequest(object);
-        // The session's agent name is the same fixed name, so every host sends it whether its
-        // client puts the agent name in first or the added line.
-        held->AddRequestHeaders(std::string("Accept: text/*\r\nUser-Agent: ") + kAgentName +
-                                "\r\n");
-        held->SendRequest();
-        haveStatus = held->QueryStatusCode(status);
-    } catch (const InternetException& e) {
-        G_ReportInetException(e, "G_FileHandleHTTP");
+    for (int redirects = 0;; ++redirects) {
         haveStatus = false;
+        try {
+            held = connection->OpenRequest(object);
+            // The session's agent name is the same fixed name, so every host sends it whether
+            // its client puts the agent name in first or the added line.
+            std::string headers =
+                std::string("Accept: text/*\r\nUser-Agent: ") + kAgentName + "\r\n";
+            if (login && host == address && hostPort == port)
+                headers += "Authorization: Basic " + G_Base64(user + ":" + password) + "\r\n";
+            held->AddRequestHeaders(headers);
+            held->SendRequest();
+            haveStatus = held->QueryStatusCode(status);
+        } catch (const InternetException& e) {
+            G_ReportInetException(e, "G_FileHandleHTTP");
+            haveStatus = false;
+        }
+        // HTTPS lines follow a redirection to an https URL, a few times at the most; HTTP lines
+        // never follow one, and every refused one fails as any status from 300 up.
+        if (!secure || !haveStatus || !G_IsRedirectStatus(status))
+            break;
+        std::string location;
+        RedirectTarget target;
+        if (!held->QueryLocation(location) || !G_ParseHttpsRedirect(location, target)) {
+            G_ReportInetException(
+                InternetException(inet::err::kHttpsToHttpOnRedirect,
+                                  "The server redirected to a place that is not an https URL."),
+                "G_FileHandleHTTP");
+            break;
+        }
+        if (redirects == kMaxRedirects) {
+            G_ReportInetException(InternetException(inet::err::kRedirectFailed,
+                                                    "The server redirected too many times."),
+                                  "G_FileHandleHTTP");
+            break;
+        }
+        if (target.address.empty()) {
+            target.address = host;
+            target.port = hostPort;
+        }
+        G_CloseAndRelease(held);
+        host = target.address;
+        hostPort = target.port;
+        object = target.object;
+        connection = G_ConnectToHTTP(host, hostPort, true);
+        if (connection == nullptr) {
+            if (line != nullptr)
+                line->AppendText(" ... failed!");
+            plat::Sleep(1000);
+            return nullptr;
+        }
     }
     // An answer without a readable status is no file: treated as a failed request.
     if (!haveStatus || status >= 300) {
@@ -107,6 +154,94 @@ inet::HttpFile* G_FileHandleHTTP(std::string address, std::string path, std::str
     if (size != nullptr)
         *size = G_GetHttpContentLength(*held);
     return held.get();
+}
+
+bool G_IsRedirectStatus(uint32_t status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool G_ParseHttpsRedirect(const std::string& location, RedirectTarget& target) {
+    // The object: what follows the server's part, without a fragment; no blank or control
+    // character may be in it.
+    auto takeObject = [&](std::string rest) {
+        rest = rest.substr(0, rest.find('#'));
+        for (char c : rest)
+            if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F)
+                return false;
+        while (!rest.empty() && rest.front() == '/')
+            rest.erase(0, 1);
+        target.object = rest;
+        return true;
+    };
+    if (location.size() >= 2 && location[0] == '/' && location[1] != '/') {
+        target.address.clear();
+        target.port = 443;
+        return takeObject(location);
+    }
+    const std::string scheme = "https://";
+    if (location.size() <= scheme.size() ||
+        G_AsciiLower(location.substr(0, scheme.size())) != scheme)
+        return false;
+    std::string rest = location.substr(scheme.size());
+    const size_t end = rest.find_first_of("/?#");
+    std::string authority = rest.substr(0, end);
+    rest = end == std::string::npos ? std::string() : rest.substr(end);
+    if (!rest.empty() && rest[0] != '/')
+        rest.insert(rest.begin(), '/');
+    uint16_t port = 443;
+    if (size_t colon = authority.find(':'); colon != std::string::npos) {
+        const std::string digits = authority.substr(colon + 1);
+        unsigned value = 0;
+        if (digits.empty() || digits.size() > 5)
+            return false;
+        for (char c : digits) {
+            if (c < '0' || c > '9')
+                return false;
+            value = value * 10 + static_cast<unsigned>(c - '0');
+        }
+        if (value == 0 || value > 65535)
+            return false;
+        port = static_cast<uint16_t>(value);
+        authority.erase(colon);
+    }
+    // A plain host name or IPv4 address; a login in the URL is refused.
+    if (authority.empty())
+        return false;
+    for (char c : authority)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_')
+            return false;
+    target.address = authority;
+    target.port = port;
+    return takeObject(rest);
+}
+
+std::string G_Base64(const std::string& bytes) {
+    static const char table[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
+                           (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                           static_cast<unsigned char>(bytes[i + 2]);
+        out += table[(v >> 18) & 63];
+        out += table[(v >> 12) & 63];
+        out += table[(v >> 6) & 63];
+        out += table[v & 63];
+    }
+    if (i + 1 == bytes.size()) {
+        const unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+        out += table[(v >> 18) & 63];
+        out += table[(v >> 12) & 63];
+        out += "==";
+    } else if (i + 2 == bytes.size()) {
+        const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
+                           (static_cast<unsigned char>(bytes[i + 1]) << 8);
+        out += table[(v >> 18) & 63];
+        out += table[(v >> 12) & 63];
+        out += table[(v >> 6) & 63];
+        out += '=';
+    }
+    return out;
 }
 
 uint32_t G_GetHttpContentLength(inet::HttpFile& file) {

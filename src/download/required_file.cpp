@@ -7,6 +7,7 @@
 #include "common/reports.h"
 #include "common/run_state.h"
 #include "download/download.h"
+#include "files/digest_check.h"
 #include "files/file_helpers.h"
 #include "platform/host.h"
 #include "platform/inet/inet.h"
@@ -98,7 +99,7 @@ void G_RemoveTempDownload(const std::string& name) {
 }
 
 int G_DownloadRequiredFile(int mask, const std::string& name, uint32_t expectedSize,
-                           ProgressLine* item, ProgressLine* overall) {
+                           ProgressLine* item, ProgressLine* overall, const std::string& digest) {
     item->Setup("", 1, 0);
     if (g_currentServer == -1)
         return kDownloadNoServer;
@@ -112,10 +113,13 @@ int G_DownloadRequiredFile(int mask, const std::string& name, uint32_t expectedS
 
         inet::RemoteFile* remote = nullptr;
         uint32_t remoteSize = 0;
-        if (protocol == CServerList::kHttp)
-            remote = G_FileHandleHTTP(address, path, fileName, &remoteSize, item);
+        const uint16_t port = g_files_inetpaths.GetPort(g_currentServer);
+        if (protocol == CServerList::kFtp)
+            remote =
+                G_FileHandleFtp(address, path, fileName, &remoteSize, item, user, password, port);
         else
-            remote = G_FileHandleFtp(address, path, fileName, &remoteSize, item, user, password);
+            remote = G_FileHandleHTTP(address, path, fileName, &remoteSize, item, port,
+                                      protocol == CServerList::kHttps, user, password);
         if (remote == nullptr) {
             ++g_currentServer;
             continue;
@@ -171,6 +175,15 @@ int G_DownloadRequiredFile(int mask, const std::string& name, uint32_t expectedS
         if (!whole || !written) {
             G_RemoveTempDownload(name);
             return kDownloadBroken;
+        }
+        // A file pinned by its digest must arrive with it; another is deleted before the
+        // rename, and the next server tried, as for a size mismatch.
+        if (!digest.empty() && !G_FileHasDigest(G_TempDownloadName(name), digest, item)) {
+            item->SetText("File digest mismatch ...  Aborting!");
+            plat::Sleep(1000);
+            G_RemoveTempDownload(name);
+            ++g_currentServer;
+            continue;
         }
         // Code 0 promises the file is in place; a rename that failed is a failure of the local
         // file system.

@@ -8,6 +8,7 @@
 #include "common/progress_line.h"
 #include "download/download.h"
 #include "files/copy_remove.h"
+#include "files/digest_check.h"
 #include "files/file_helpers.h"
 #include "files/shortcuts.h"
 #include "install/worker_dialog.h"
@@ -62,6 +63,11 @@ class InstallRun {
   private:
     int InstallCount() const { return static_cast<int>(g_files_install.size()); }
     uint32_t SizeAt(int i) const { return m_sizes[static_cast<size_t>(i)]; }
+    // A file at hand with its size must also have the digest its line pins, if any; with
+    // another it counts as missing.
+    bool DigestHolds(int i, const std::string& name) {
+        return G_CheckRequiredDigest(name, m_digests[static_cast<size_t>(i)], m_folder, &m_item);
+    }
 
     void Start() {
         m_overall.Setup("Initialising script engine ...", 1, 0);
@@ -75,9 +81,11 @@ class InstallRun {
     void Weigh() {
         const int n = InstallCount();
         m_sizes.assign(static_cast<size_t>(n), 0);
+        m_digests.assign(static_cast<size_t>(n), std::string());
         uint32_t weighted = 0;
         for (int i = n - 1; i >= 0; --i) {
             std::string& entry = g_files_install[static_cast<size_t>(i)];
+            m_digests[static_cast<size_t>(i)] = G_SplitInstallEntry(entry).digest;
             std::string name;
             std::string sizeText = entry;
             if (size_t comma = entry.find(','); comma != std::string::npos) {
@@ -87,7 +95,7 @@ class InstallRun {
             const int32_t size = ReadSize(sizeText);
             entry = name;
             m_sizes[static_cast<size_t>(i)] = static_cast<uint32_t>(size);
-            if (G_CheckRequiredFile(name, size, m_folder))
+            if (G_CheckRequiredFile(name, size, m_folder) && DigestHolds(i, name))
                 weighted += static_cast<uint32_t>(size);
             else
                 weighted += 5u * static_cast<uint32_t>(size);
@@ -111,7 +119,8 @@ class InstallRun {
             plat::Sleep(250);
             if (name.empty())
                 continue;
-            if (G_CheckRequiredFile(name, static_cast<int>(SizeAt(i)), m_folder)) {
+            if (G_CheckRequiredFile(name, static_cast<int>(SizeAt(i)), m_folder) &&
+                DigestHolds(i, name)) {
                 m_overall.Step(100);
                 m_item.SetPos(1);
                 plat::Sleep(250);
@@ -121,7 +130,7 @@ class InstallRun {
             if (m_dlg.DownloadChecked()) {
                 m_overall.SetText("Downloading required files...");
                 result = G_DownloadRequiredFile(m_dlg.ProtocolMask(), name, SizeAt(i), &m_item,
-                                                &m_overall);
+                                                &m_overall, m_digests[static_cast<size_t>(i)]);
             }
             if (result != kDownloadOk)
                 G_EndInstall(&m_dlg, result == kDownloadBroken ? InstallOutcome::DownloadBroken
@@ -144,7 +153,9 @@ class InstallRun {
         for (int i = InstallCount() - 1; i >= 0; --i) {
             const std::string& name = g_files_install[static_cast<size_t>(i)];
             if (G_GetFileLengthByName(G_JoinPath(m_folder, name)) ==
-                static_cast<int32_t>(SizeAt(i)))
+                    static_cast<int32_t>(SizeAt(i)) &&
+                (m_digests[static_cast<size_t>(i)].empty() ||
+                 G_FileHasDigest(G_JoinPath(m_folder, name), m_digests[static_cast<size_t>(i)])))
                 continue;
             if (!G_CopyFile(m_folder, name, &m_item, &m_overall))
                 G_EndInstall(&m_dlg, InstallOutcome::CopyFailed);
@@ -188,8 +199,9 @@ class InstallRun {
     const std::string& m_folder;
     ProgressLine m_item;
     ProgressLine m_overall;
-    std::vector<uint32_t> m_sizes;  // the listed size of each files_install entry
-    int32_t m_total = 0;            // the overall line's range
+    std::vector<uint32_t> m_sizes;       // the listed size of each files_install entry
+    std::vector<std::string> m_digests;  // its SHA-256 pin, empty when the line gives none
+    int32_t m_total = 0;                 // the overall line's range
 };
 
 }  // namespace

@@ -61,3 +61,19 @@ bool G_IsEscapingPath(const std::string& path);
 // False, with a diagnostic line naming the entry, when a files_install name, a files_delete name
 // or a files_create link name leaves its folder. The loader refuses such a script.
 bool G_CheckScriptPaths();
+
+// A files_install line, "name,size[,sha256]": the name before the first comma, the size text after
+// it (the worker reads it as atol does, which stops at a second comma), and the SHA-256 after a
+// second comma, blanks around it dropped (empty without one).
+struct InstallEntry {
+    std::string name;
+    std::string sizeText;
+    std::string digest;
+    bool hasDigestField = false;  // the line has a second comma
+};
+InstallEntry G_SplitInstallEntry(const std::string& line);
+// 64 hexadecimal digits, either case.
+bool G_IsSha256Hex(const std::string& text);
+// False, with a diagnostic line naming the line, when a files_install line has a third field that
+// is no SHA-256. The loader refuses such a script.
+bool G_CheckInstallDigests();

@@ -139,5 +139,5 @@ bool G_LoadInstallScript() {
 
     if (!G_CheckSections())
         return false;
-    return G_CheckScriptPaths();
+    return G_CheckScriptPaths() && G_CheckInstallDigests();
 }

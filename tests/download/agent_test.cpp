@@ -33,7 +33,7 @@ TEST_P(RequestHeaders, AreTheSameWhateverTheTitle) {
     ASSERT_EQ(w.Http(0).Requests().size(), 1u);
     EXPECT_EQ(RequestLines(w.Http(0).Requests()[0]),
               (std::vector<std::string>{"GET /q3/maps/x.bsp HTTP/1.0", "Accept: text/*",
-                                        "Host: 127.0.0.1:" + std::to_string(G_HttpPort()),
+                                        "Host: 127.0.0.1:" + std::to_string(w.Port(0)),
                                         "User-Agent: KORVANs_installer"}));
 }
 
@@ -51,7 +51,7 @@ TEST(RequestHeaderValues, ControlCharactersNeverStartAHeaderLine) {
     testing_support::NoPauses noPauses;
     World w({HttpServing({{"x.bsp", Bytes(10, 1)}})});
     auto session = inet::OpenSession("Agent\r\nX-Injected: agent");
-    auto connection = session->GetHttpConnection("127.0.0.1", G_HttpPort());
+    auto connection = session->GetHttpConnection("127.0.0.1", w.Port(0));
     auto request = connection->OpenRequest("q3/x.bsp");
     request->AddRequestHeaders("Accept: text/*\rX-Injected: added\r\n");
     request->SendRequest();

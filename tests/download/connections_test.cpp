@@ -84,18 +84,18 @@ TEST_F(Connections, PathWithALeadingSlashStartsAtTheServersRoot) {
 
 TEST_F(Connections, SameAddressIsReusedWithoutTouchingTheServer) {
     World w({Ftp({})});
-    inet::FtpConnection* first = G_ConnectToFTP("127.0.0.1", "", "", G_FtpPort());
+    inet::FtpConnection* first = G_ConnectToFTP("127.0.0.1", "", "", w.Port(0));
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(G_ConnectToFTP("127.0.0.1", "", "", G_FtpPort()), first);
+    EXPECT_EQ(G_ConnectToFTP("127.0.0.1", "", "", w.Port(0)), first);
     EXPECT_EQ(w.Ftp(0).Connections(), 1);
     EXPECT_EQ(w.Ftp(0).Count("LOGIN anonymous"), 1);
 }
 
 TEST_F(Connections, AnotherAddressClosesTheFirstConnection) {
     World w({Ftp({{"a.pk3", Bytes(3000, 1)}}), Ftp({{"b.pk3", Bytes(3000, 2)}}, "127.0.0.2")});
-    ASSERT_NE(G_ConnectToFTP("127.0.0.1", "", "", G_FtpPort()), nullptr);
+    ASSERT_NE(G_ConnectToFTP("127.0.0.1", "", "", w.Port(0)), nullptr);
     EXPECT_EQ(Ended(w.Ftp(0), 0), 0);
-    ASSERT_NE(G_ConnectToFTP("127.0.0.2", "", "", G_FtpPort()), nullptr);
+    ASSERT_NE(G_ConnectToFTP("127.0.0.2", "", "", w.Port(1)), nullptr);
     EXPECT_EQ(Ended(w.Ftp(0), 1), 1);
     EXPECT_EQ(w.Ftp(1).Logins(), 1);
     // An empty address closes what is held and gives nothing.
@@ -110,11 +110,12 @@ TEST_F(Connections, FtpAndHttpStayOpenSideBySide) {
     EXPECT_EQ(w.Download(3, "a.pk3", 3000), 0);
     EXPECT_EQ(w.Download(3, "b.pk3", 5000), 0);
     EXPECT_EQ(ReadFile("b.pk3"), Bytes(5000, 2));
-    ASSERT_NE(G_ConnectToFTP("127.0.0.1", "", "", G_FtpPort()), nullptr);
+    ASSERT_NE(G_ConnectToFTP("127.0.0.1", "", "", w.Port(0)), nullptr);
     EXPECT_EQ(w.Ftp(0).Logins(), 1);
     EXPECT_EQ(Ended(w.Ftp(0), 0), 0);
     uint32_t size = 0;
-    EXPECT_NE(G_FileHandleFtp("127.0.0.1", "q3/", "a.pk3", &size, nullptr, "", ""), nullptr);
+    EXPECT_NE(G_FileHandleFtp("127.0.0.1", "q3/", "a.pk3", &size, nullptr, "", "", w.Port(0)),
+              nullptr);
     EXPECT_EQ(size, 3000u);
     EXPECT_EQ(w.Ftp(0).Logins(), 1);
 }
@@ -132,7 +133,7 @@ TEST_F(Connections, ClosingTheSessionClosesEverythingAndANewRequestStartsAfresh)
 TEST_F(Connections, HttpFileWithoutLengthHasSizeZeroAndNoProgressLineMeansNoCaption) {
     World w({HttpServing({{"a.pk3", Bytes(3000, 1)}}, {{"a.pk3", "nolength"}})});
     uint32_t size = 77;
-    inet::HttpFile* file = G_FileHandleHTTP("127.0.0.1", "q3/", "A.pk3", &size, nullptr);
+    inet::HttpFile* file = G_FileHandleHTTP("127.0.0.1", "q3/", "A.pk3", &size, nullptr, w.Port(0));
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(size, 0u);
     char buf[4096];
@@ -147,13 +148,15 @@ TEST_F(Connections, HttpFileWithoutLengthHasSizeZeroAndNoProgressLineMeansNoCapt
 TEST_F(Connections, FtpFileLeftOpenIsClosedByTheNextCall) {
     World w({Ftp({{"a.pk3", Bytes(300000, 1)}, {"b.pk3", Bytes(3000, 2)}})});
     uint32_t size = 0;
-    inet::RemoteFile* a = G_FileHandleFtp("127.0.0.1", "q3/", "a.pk3", &size, &w.item, "", "");
+    inet::RemoteFile* a =
+        G_FileHandleFtp("127.0.0.1", "q3/", "a.pk3", &size, &w.item, "", "", w.Port(0));
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(size, 300000u);
     char buf[4096];
     EXPECT_EQ(a->Read(buf, sizeof buf), 4096u);
     // b.pk3 is opened while a.pk3 is half read: the next call closes a.pk3 first.
-    inet::RemoteFile* b = G_FileHandleFtp("127.0.0.1", "q3/", "b.pk3", &size, &w.item, "", "");
+    inet::RemoteFile* b =
+        G_FileHandleFtp("127.0.0.1", "q3/", "b.pk3", &size, &w.item, "", "", w.Port(0));
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(size, 3000u);
     std::string got;
@@ -166,7 +169,8 @@ TEST_F(Connections, MissingFtpFileIsReportedAndLeavesTheCaption) {
     World w({Ftp({})});
     DebugCapture capture;
     uint32_t size = 5;
-    EXPECT_EQ(G_FileHandleFtp("127.0.0.1", "q3/", "none.pk3", &size, &w.item, "", ""), nullptr);
+    EXPECT_EQ(G_FileHandleFtp("127.0.0.1", "q3/", "none.pk3", &size, &w.item, "", "", w.Port(0)),
+              nullptr);
     EXPECT_EQ(size, 0u);
     EXPECT_EQ(w.Captions().back(), "Retrieving info on none.pk3");
     EXPECT_NE(capture.All().find("Function:\tG_FileHandleFtp\nObject:\tCInternetException"),
@@ -179,7 +183,8 @@ TEST_F(Connections, FailedLoginNeverShowsThePassword) {
     s.password = "Sesame-Of-Bob";
     World w({s});
     g_files_inetpaths.Clear();
-    ASSERT_TRUE(g_files_inetpaths.Add("ftp://bob:Wrong-Sesame@127.0.0.1/q3/"));
+    ASSERT_TRUE(g_files_inetpaths.Add(
+        "ftp://bob:Wrong-Sesame@127.0.0.1:" + std::to_string(w.Port(0)) + "/q3/"));
     DebugCapture capture;
     EXPECT_EQ(w.Download(1, "a.pk3", 3000), 1);
     EXPECT_TRUE(w.Shown("Contacting 127.0.0.1 ... failed!"));

@@ -25,10 +25,12 @@ using testing_support::HttpServer;
 
 // One line of the server list and the server behind it.
 struct Served {
-    enum Kind { Ftp, Http } kind = Ftp;
+    enum Kind { Ftp, Http, Https } kind = Ftp;
+    std::string cert =
+        "good";  // HTTPS: the certificate the server shows (tools/make_test_certs.py)
     std::string host = "127.0.0.1";
     std::string path = "q3/";
-    std::string user;      // FTP: a login other than anonymous
+    std::string user;      // FTP: a login other than anonymous; HTTPS: sent as Basic
     std::string password;  // written into the line with the user
     // Files below the line's path: name, bytes.
     std::vector<std::pair<std::string, std::string>> files;
@@ -51,60 +53,65 @@ inline Served HttpServing(std::vector<std::pair<std::string, std::string>> files
 
 class World {
   public:
+    // Every line names its server's own port: a free one that nobody listens on for a server
+    // that is down.
     explicit World(const std::vector<Served>& servers) {
         g_files_inetpaths.Clear();
         G_ResetRunState();
-        uint16_t ftpPort = 0;
-        uint16_t httpPort = 0;
         for (const Served& s : servers) {
-            std::string line = s.kind == Served::Ftp ? "ftp://" : "http://";
-            if (!s.user.empty() || !s.password.empty())
-                line += s.user + ":" + s.password + "@";
-            line += s.host + "/" + s.path;
-            EXPECT_TRUE(g_files_inetpaths.Add(line)) << line;
             m_ftp.emplace_back();
             m_http.emplace_back();
-            if (s.down)
-                continue;
+            uint16_t port = 0;
             std::string root;
-            if (s.kind == Served::Ftp) {
+            if (s.down) {
+                port = FreePort();
+            } else if (s.kind == Served::Ftp) {
                 testing_support::FtpOptions o;
                 o.host = s.host;
-                o.port = ftpPort;
                 if (!s.user.empty())
                     o.users.emplace_back(s.user, s.password);
                 o.startDir = s.startDir;
                 o.silent = s.silent;
                 m_ftp.back() = std::make_unique<FtpServer>(o);
-                ftpPort = m_ftp.back()->Port();
+                port = m_ftp.back()->Port();
                 root = m_ftp.back()->Root() + "/" + (s.startDir.empty() ? "" : s.startDir + "/");
             } else {
-                m_http.back() = std::make_unique<HttpServer>(s.host, httpPort);
-                httpPort = m_http.back()->Port();
+                m_http.back() = std::make_unique<HttpServer>(
+                    s.host, 0, s.kind == Served::Https ? s.cert : std::string());
+                port = m_http.back()->Port();
                 root = m_http.back()->Root() + "/";
                 for (const auto& [name, behaviour] : s.routes)
                     m_http.back()->Route("/" + s.path + name, behaviour);
             }
-            for (const auto& [name, bytes] : s.files)
-                testing_support::WriteFile(root + s.path + name, bytes);
+            m_ports.push_back(port);
+            if (!s.down)
+                for (const auto& [name, bytes] : s.files)
+                    testing_support::WriteFile(root + s.path + name, bytes);
+            std::string line = s.kind == Served::Ftp    ? "ftp://"
+                               : s.kind == Served::Http ? "http://"
+                                                        : "https://";
+            if (!s.user.empty() || !s.password.empty())
+                line += s.user + ":" + s.password + "@";
+            line += s.host + ":" + std::to_string(port) + "/" + s.path;
+            EXPECT_TRUE(g_files_inetpaths.Add(line)) << line;
         }
-        // A port nobody listens on stands in for a server that is down.
-        G_SetInternetPorts(ftpPort != 0 ? ftpPort : FreePort(),
-                           httpPort != 0 ? httpPort : FreePort());
     }
 
     ~World() {
         G_ResetRunState();
-        G_SetInternetPorts(21, 80);
         G_SetInternetWaits({});
         g_files_inetpaths.Clear();
     }
 
+    // The port of a line's server.
+    uint16_t Port(size_t line) const { return m_ports.at(line); }
+
     FtpServer& Ftp(size_t line) { return *m_ftp.at(line); }
     HttpServer& Http(size_t line) { return *m_http.at(line); }
 
-    int Download(int mask, const std::string& name, uint32_t expected) {
-        return G_DownloadRequiredFile(mask, name, expected, &item, &overall);
+    int Download(int mask, const std::string& name, uint32_t expected,
+                 const std::string& digest = std::string()) {
+        return G_DownloadRequiredFile(mask, name, expected, &item, &overall, digest);
     }
 
     // Every caption of the item line, in order.
@@ -133,6 +140,7 @@ class World {
   private:
     std::vector<std::unique_ptr<FtpServer>> m_ftp;
     std::vector<std::unique_ptr<HttpServer>> m_http;
+    std::vector<uint16_t> m_ports;
 };
 
 // The engine's waits on servers, shortened for a test that meets dead or slow servers (the

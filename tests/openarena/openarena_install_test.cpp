@@ -45,11 +45,9 @@ bool Has(const std::string& text, const std::string& part) {
 class ExampleInstall : public ::testing::Test, public ExampleAddon {
   protected:
     Finished Walk() {
-        return RunProgram(
-            {Q3_WALK, "--game", game + "/", "--screens", dir / "screens", "--menu", dir / "menu",
-             "--ftp-port", std::to_string(ftp.Port()), "--http-port", std::to_string(http.Port()),
-             "--pacing", "0", "--timeout", "120", "./setup"},
-            addon, {"QT_QPA_PLATFORM=offscreen"}, 180);
+        return RunProgram({Q3_WALK, "--game", game + "/", "--screens", dir / "screens", "--menu",
+                           dir / "menu", "--pacing", "0", "--timeout", "120", "./setup"},
+                          addon, {"QT_QPA_PLATFORM=offscreen"}, 180);
     }
 
     // What every whole install leaves behind, whatever the game folder holds.
@@ -165,11 +163,9 @@ TEST_F(ExampleInstall, UnattendedIntoOpenArenaAndTheDedicatedServerLoadsIt) {
                         "openarena-server)";
     ASSERT_GT(linked, 0);
     fs::create_symlink(Q3_SETUP_TEST, addon + "/setup");
-    const Finished run =
-        RunProgram({"./setup", "--ftp-port", std::to_string(ftp.Port()), "--http-port",
-                    std::to_string(http.Port()), "--pacing", "0", "--menu", dir / "menu",
-                    "--unattended", "--accept-licence", "--folder", game + "/"},
-                   addon, {}, 180);
+    const Finished run = RunProgram({"./setup", "--pacing", "0", "--menu", dir / "menu",
+                                     "--unattended", "--accept-licence", "--folder", game + "/"},
+                                    addon, {}, 180);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(Has(run.output, "\nThe add-on is installed.\n")) << run.output;
     EXPECT_EQ(ReadFile(game + "/baseoa/zz-q3setup-demo.pk3"),

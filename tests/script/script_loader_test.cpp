@@ -139,8 +139,12 @@ const ReadCase kReadCases[] = {
      {{"misc_title", ""}, {"scr1_intro", ""}, {"files_delete", ""}, {"files_inetpaths", ""}}},
     {"InstallEntryKeptAsWritten",
      "",
-     "[files_install]\nmaps\\x.bsp,5000,12\nmaps/y.bsp , 7\n",
-     {{"files_install", "maps\\x.bsp,5000,12|maps/y.bsp , 7"}}},
+     // (A third field is a SHA-256 pin: anything else there makes the script unusable.)
+     "[files_install]\nmaps\\x.bsp,5000,"
+     "e0193ff63106358637cad10162bbd1c48a224c04a1070a8973fee7e1b00abf82\nmaps/y.bsp , 7\n",
+     {{"files_install",
+       "maps\\x.bsp,5000,e0193ff63106358637cad10162bbd1c48a224c04a1070a8973fee7e1b00abf82|maps/"
+       "y.bsp , 7"}}},
     {"ByteOrderMarkBeforeTheFirstHeaderIsSkipped",
      "\xEF\xBB\xBF",
      "[misc_title]\r\nTitle\r\n",

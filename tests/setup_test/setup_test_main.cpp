@@ -1,7 +1,8 @@
 // setup-test: the Linux program built from the same body as `setup`, for the tests that run it
-// as a program of its own. Only this entry point reads these leading options, and only to reach
-// the local test servers and to shorten the fixed pauses through the library's settings:
-//   --ftp-port N  --http-port N  --pacing F  --menu DIR (both start-menu folders)
+// as a program of its own. Only this entry point reads these leading options, and only to shorten
+// the fixed pauses and to keep the links below the test's folder, through the library's
+// settings (the local test servers' ports are in the script's server lines):
+//   --pacing F  --menu DIR (both start-menu folders)
 // Everything after them goes to the program as its own command line; argv[0] stays, so a copy
 // named `setup` reads setup.ini.
 #include <cstdlib>
@@ -9,18 +10,12 @@
 #include <vector>
 
 #include "app/linux/run_setup.h"
-#include "download/download.h"
 #include "platform/host.h"
 
 int main(int argc, char** argv) {
-    unsigned long ftpPort = 21, httpPort = 80;
     int i = 1;
     for (; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--ftp-port") == 0)
-            ftpPort = std::strtoul(argv[i + 1], nullptr, 10);
-        else if (std::strcmp(argv[i], "--http-port") == 0)
-            httpPort = std::strtoul(argv[i + 1], nullptr, 10);
-        else if (std::strcmp(argv[i], "--pacing") == 0)
+        if (std::strcmp(argv[i], "--pacing") == 0)
             plat::SetPacing(std::strtod(argv[i + 1], nullptr));
         else if (std::strcmp(argv[i], "--menu") == 0) {
             plat::SetSpecialFolderOverride(plat::CSIDL_PROGRAMS, argv[i + 1]);
@@ -28,7 +23,6 @@ int main(int argc, char** argv) {
         } else
             break;
     }
-    G_SetInternetPorts(static_cast<uint16_t>(ftpPort), static_cast<uint16_t>(httpPort));
     std::vector<char*> args{argv[0]};
     args.insert(args.end(), argv + i, argv + argc);
     args.push_back(nullptr);

@@ -29,6 +29,10 @@ ExampleAddon::ExampleAddon() {
                   http.Root() + "/q3setup/baseoa/q3setup-demo-motd.txt");
     fs::create_directories(game + "/baseoa");
     WriteFile(game + "/baseoa/q3setup-demo-old.cfg", "// old\n");
+    // The add-on's servers, on the ports the test's servers have.
+    SetSection("files_inetpaths",
+               {"ftp://127.0.0.1:" + std::to_string(ftp.Port()) + "/q3setup/",
+                "http://127.0.0.1:" + std::to_string(http.Port()) + "/q3setup/"});
 }
 
 void ExampleAddon::SetSection(const std::string& section, const std::vector<std::string>& lines) {
@@ -55,10 +59,7 @@ void ExampleAddon::ListOnlyTheGameFolder() {
 }
 
 std::vector<std::string> ExampleAddon::TestBuildOptions() const {
-    return {"--ftp-port",  std::to_string(ftp.Port()),
-            "--http-port", std::to_string(http.Port()),
-            "--pacing",    "0",
-            "--menu",      dir / "menu"};
+    return {"--pacing", "0", "--menu", dir / "menu"};
 }
 
 }  // namespace testing_support

@@ -24,8 +24,8 @@ class ExampleAddon {
     // Lists the game folder alone in files_localpaths, with backslashes as a Windows author
     // writes it: the proposal is never a game folder of this machine.
     void ListOnlyTheGameFolder();
-    // What the test build of the program (setup-test) is started with first: the local
-    // servers' ports, no pauses, the start-menu links below the scratch folder.
+    // What the test build of the program (setup-test) is started with first: no pauses, the
+    // start-menu links below the scratch folder. (The servers' ports are in setup.ini's lines.)
     std::vector<std::string> TestBuildOptions() const;
 
     ScratchDir dir;

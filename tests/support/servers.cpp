@@ -254,16 +254,30 @@ int FtpServer::Count(const std::string& prefix) const {
     return n;
 }
 
-HttpServer::HttpServer(const std::string& host, uint16_t port) : m_dir(MakeTempDir("q3http")) {
+std::string TestCertificates() {
+    const char* dir = std::getenv("Q3_TEST_CERTS");
+    return dir != nullptr ? dir : "";
+}
+
+HttpServer::HttpServer(const std::string& host, uint16_t port, const std::string& tls)
+    : m_dir(MakeTempDir("q3http")) {
     NoProxies();
     m_root = m_dir + "/root";
     m_log = m_dir + "/log.bin";
     m_routes = m_dir + "/routes.txt";
     fs::create_directories(m_root);
     std::ofstream(m_routes).close();
-    m_process = std::make_unique<ServerProcess>(std::vector<std::string>{
-        Q3_PYTHON, Tool("http_server.py"), "--root", m_root, "--log", m_log, "--routes", m_routes,
-        "--host", host, "--port", std::to_string(port)});
+    std::vector<std::string> argv{Q3_PYTHON,  Tool("http_server.py"),
+                                  "--root",   m_root,
+                                  "--log",    m_log,
+                                  "--routes", m_routes,
+                                  "--host",   host,
+                                  "--port",   std::to_string(port)};
+    if (!tls.empty()) {
+        argv.push_back("--tls");
+        argv.push_back(tls);
+    }
+    m_process = std::make_unique<ServerProcess>(argv);
 }
 
 HttpServer::~HttpServer() {

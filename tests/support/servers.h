@@ -65,7 +65,10 @@ class FtpServer {
 
 class HttpServer {
   public:
-    explicit HttpServer(const std::string& host = "127.0.0.1", uint16_t port = 0);
+    // tls: the name of a certificate of tools/make_test_certs.py ("good", "expired", ...) to speak
+    // HTTPS with; empty for plain HTTP.
+    explicit HttpServer(const std::string& host = "127.0.0.1", uint16_t port = 0,
+                        const std::string& tls = std::string());
     ~HttpServer();
     uint16_t Port() const { return m_process->Port(); }
     const std::string& Root() const { return m_root; }
@@ -82,5 +85,9 @@ class HttpServer {
     std::string m_routes;
     std::unique_ptr<ServerProcess> m_process;
 };
+
+// The folder of the test's certificates (Q3_TEST_CERTS, which tools/test-ca sets while its
+// authority is trusted); empty when the tests run without it.
+std::string TestCertificates();
 
 }  // namespace testing_support

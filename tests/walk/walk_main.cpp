@@ -10,7 +10,6 @@
 //   --game FOLDER    the game folder to install into (typed when the proposal differs)
 //   --screens DIR    where the five pictures go (screen1-intro.png ... screen5-done.png)
 //   --menu DIR       where the start-menu links go (default: the user's start menu)
-//   --ftp-port N, --http-port N   the ports of the add-on's servers (default 21 and 80)
 //   --pacing X       the program's fixed pauses times X (default 1: as the player sees them)
 //   --timeout S      give up after S seconds (default 300)
 //
@@ -48,8 +47,6 @@ struct Options {
     std::string game;
     std::string screens;
     std::string menu;
-    int ftpPort = 21;
-    int httpPort = 80;
     double pacing = 1;
     int timeoutSeconds = 300;
 };
@@ -57,7 +54,7 @@ struct Options {
 [[noreturn]] void Usage(const char* why) {
     std::fprintf(stderr,
                  "q3_walk: %s\nusage: q3_walk [--game FOLDER] [--screens DIR] [--menu DIR] "
-                 "[--ftp-port N] [--http-port N] [--pacing X] [--timeout S] PROGRAM\n",
+                 "[--pacing X] [--timeout S] PROGRAM\n",
                  why);
     std::exit(2);
 }
@@ -77,10 +74,6 @@ Options ParseOptions(int argc, char** argv) {
             o.screens = value();
         else if (a == "--menu")
             o.menu = value();
-        else if (a == "--ftp-port")
-            o.ftpPort = std::atoi(value().c_str());
-        else if (a == "--http-port")
-            o.httpPort = std::atoi(value().c_str());
         else if (a == "--pacing")
             o.pacing = std::atof(value().c_str());
         else if (a == "--timeout")
@@ -347,8 +340,6 @@ int main(int argc, char** argv) {
     const char* programArgv[] = {options.program.c_str()};
     plat::SetCommandLine(1, programArgv);
     plat::SetPacing(options.pacing);
-    G_SetInternetPorts(static_cast<uint16_t>(options.ftpPort),
-                       static_cast<uint16_t>(options.httpPort));
     if (!options.menu.empty()) {
         plat::SetSpecialFolderOverride(plat::CSIDL_COMMON_PROGRAMS, std::string());
         plat::SetSpecialFolderOverride(plat::CSIDL_PROGRAMS, options.menu);

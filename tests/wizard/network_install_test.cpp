@@ -24,13 +24,16 @@ class NetworkInstall : public ::testing::Test {
     std::string game;
 
     void SetUp() override {
-        G_SetInternetPorts(ftp.Port(), http.Port());
         sections["scr2_file"] = "";
-        sections["files_inetpaths"] = "ftp://127.0.0.1/q3/\r\nhttp://127.0.0.1/q3/";
+        sections["files_inetpaths"] = FtpLine() + "\r\n" + HttpLine();
         game = dir / "game/";
         WriteFile(game + "baseq3/pak0.pk3", "pak");
     }
-    void TearDown() override { G_SetInternetPorts(21, 80); }
+    // The servers' lines, with their ports.
+    std::string FtpLine() const { return "ftp://127.0.0.1:" + std::to_string(ftp.Port()) + "/q3/"; }
+    std::string HttpLine() const {
+        return "http://127.0.0.1:" + std::to_string(http.Port()) + "/q3/";
+    }
 
     // Starts the program and presses Next and Finish with the game folder.
     void StartInstall(ProgramRun& run) {
@@ -96,7 +99,7 @@ TEST_F(NetworkInstall, BrokenDownloadEndsBeforeAnythingChanges) {
     WriteFile(http.Root() + "/q3/x.pk3", Bytes(5000));
     http.Route("/q3/x.pk3", "short 2");
     WriteFile(game + "old.cfg", "old");
-    sections["files_inetpaths"] = "http://127.0.0.1/q3/";
+    sections["files_inetpaths"] = HttpLine();
     sections["files_install"] = "x.pk3,5000";
     sections["files_delete"] = "old.cfg";
     ProgramRun run(dir, sections);
@@ -126,7 +129,7 @@ TEST_F(NetworkInstall, StaleTemporaryFilesOfAnEarlierRunAreNeverInstalled) {
         WriteFile(game + "~x.pk3.tmp", stale);
         if (c.served)
             WriteFile(http.Root() + "/q3/x.pk3", Bytes(5000, 1));
-        sections["files_inetpaths"] = "http://127.0.0.1/q3/";
+        sections["files_inetpaths"] = HttpLine();
         sections["files_install"] = "x.pk3,5000";
         ProgramRun run(dir, sections);
         Install(run);
@@ -147,7 +150,7 @@ TEST_F(NetworkInstall, YesInTheMiddleOfADownloadLeavesNoTemporaryFile) {
     // pressed; the question holds the worker at the gate with its temporary file open.
     WriteFile(http.Root() + "/q3/x.pk3", Bytes(200000));
     http.Route("/q3/x.pk3", "slow 5");
-    sections["files_inetpaths"] = "http://127.0.0.1/q3/";
+    sections["files_inetpaths"] = HttpLine();
     sections["files_install"] = "x.pk3,200000";
     std::atomic<bool> midDownload{false};
     {

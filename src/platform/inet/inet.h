@@ -34,6 +34,16 @@ constexpr uint32_t kConnectionReset = 12031;
 constexpr uint32_t kFtpTransferInProgress = 12110;
 constexpr uint32_t kFtpDropped = 12111;
 constexpr uint32_t kHttpInvalidServerResponse = 12152;
+// The server's certificate: signed by no trusted root, for another name, out of its dates; and
+// a secure channel that could not be set up.
+constexpr uint32_t kSecInvalidCa = 12045;
+constexpr uint32_t kSecCertCnInvalid = 12038;
+constexpr uint32_t kSecCertDateInvalid = 12037;
+constexpr uint32_t kSecCertError = 12055;
+constexpr uint32_t kSecurityChannelError = 12157;
+// A redirection that is not followed: to a place that is no https URL, or one too many.
+constexpr uint32_t kHttpsToHttpOnRedirect = 12040;
+constexpr uint32_t kRedirectFailed = 12156;
 }  // namespace err
 
 // How long the client waits on a server before it gives up with err::kTimeout. The defaults are
@@ -75,6 +85,8 @@ class HttpFile : public RemoteFile {
     virtual bool QueryStatusCode(uint32_t& code) = 0;
     // The Content-Length header's value as the server wrote it; false when there is none.
     virtual bool QueryContentLength(std::string& text) = 0;
+    // The Location header's value as the server wrote it; false when there is none.
+    virtual bool QueryLocation(std::string& text) = 0;
 };
 
 // A logged-in FTP control connection. Transfers are binary.
@@ -98,8 +110,11 @@ class FtpConnection {
     virtual void Close() = 0;
 };
 
-// An HTTP server: requests are HTTP/1.0, never answered from a cache, and never follow a
-// redirection. No user name or password is ever sent.
+// An HTTP server, or an HTTPS one: requests are HTTP/1.0, never answered from a cache, and never
+// follow a redirection (the caller decides, from the status and QueryLocation). No user name or
+// password is sent but a header the caller adds. Over HTTPS the server's certificate chain is
+// verified against the system's trust store and its name against the address, always; a
+// refusal throws from SendRequest with one of the err::kSec* numbers.
 class HttpConnection {
   public:
     virtual ~HttpConnection() = default;
@@ -124,7 +139,8 @@ class Session {
                                                             bool passive = false) = 0;
     // An HTTP connection object for the server; it may connect only when a request is sent.
     virtual std::unique_ptr<HttpConnection> GetHttpConnection(const std::string& address,
-                                                              uint16_t port) = 0;
+                                                              uint16_t port,
+                                                              bool secure = false) = 0;
     virtual void Close() = 0;
 };
 

@@ -102,9 +102,8 @@ std::map<std::string, std::string> ReadScript(const std::string& path) {
 // ---- the program under test ----
 
 Program::Program(const Settings& s, const std::string& folder, double pacing) {
-    std::string command = "\"" + s.program + "\" --ftp-port " + std::to_string(s.ftpPort) +
-                          " --http-port " + std::to_string(s.httpPort) + " --pacing " +
-                          std::to_string(pacing) + " --debug-log \"" + folder + ".log\"";
+    std::string command = "\"" + s.program + "\" --pacing " + std::to_string(pacing) +
+                          " --debug-log \"" + folder + ".log\"";
     Start(command, folder);
 }
 

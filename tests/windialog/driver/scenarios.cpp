@@ -46,8 +46,15 @@ Run Prepare(const Settings& s, const std::string& name) {
     Run run{s, s.work + "\\" + name, {}};
     RemoveTree(run.folder);
     CopyTree(s.example, run.folder);
-    const std::string script = ReadFile(run.folder + "\\setup.ini");
+    std::string script = ReadFile(run.folder + "\\setup.ini");
     DeleteFileA((run.folder + "\\setup.ini").c_str());
+    // The add-on's server lines name the local servers' ports.
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"ftp://127.0.0.1/",
+                                              "ftp://127.0.0.1:" + std::to_string(s.ftpPort) + "/"},
+          {"http://127.0.0.1/", "http://127.0.0.1:" + std::to_string(s.httpPort) + "/"}})
+        if (size_t at = script.find(from); at != std::string::npos)
+            script.replace(at, from.size(), to);
     WriteFile(run.folder + "\\setup-test.ini", script);
     run.script = ReadScript(run.folder + "\\setup-test.ini");
     return run;

@@ -1,7 +1,8 @@
 // setup-test.exe: the installer built from the same sources as setup.exe, for the tests that
-// drive its dialog under wine. Only this entry point reads options, and only to reach the local
-// test servers and to shorten the fixed pauses through the library's settings:
-//   --ftp-port N  --http-port N  --pacing F  --debug-log FILE
+// drive its dialog under wine. Only this entry point reads options, and only to shorten the fixed
+// pauses and to keep a diagnostic log, through the library's settings (the local test servers'
+// ports are in the script's server lines):
+//   --pacing F  --debug-log FILE
 // Its install script is found the same way, so it reads setup-test.ini.
 #include <cstdio>
 #include <cstdlib>
@@ -11,20 +12,14 @@
 #include <string>
 
 #include "app/win32/run_installer.h"
-#include "download/download.h"
 #include "platform/host.h"
 
 // A GUI program like setup.exe; the C run time calls main for it as it would WinMain.
 int main(int argc, char** argv) {
-    unsigned long ftpPort = 21, httpPort = 80;
     for (int i = 1; i + 1 < argc; i += 2) {
         const char* name = argv[i];
         const char* value = argv[i + 1];
-        if (std::strcmp(name, "--ftp-port") == 0) {
-            ftpPort = std::strtoul(value, nullptr, 10);
-        } else if (std::strcmp(name, "--http-port") == 0) {
-            httpPort = std::strtoul(value, nullptr, 10);
-        } else if (std::strcmp(name, "--pacing") == 0) {
+        if (std::strcmp(name, "--pacing") == 0) {
             plat::SetPacing(std::strtod(value, nullptr));
         } else if (std::strcmp(name, "--debug-log") == 0) {
             static std::FILE* log = std::fopen(value, "a");
@@ -38,6 +33,5 @@ int main(int argc, char** argv) {
                 });
         }
     }
-    G_SetInternetPorts(static_cast<uint16_t>(ftpPort), static_cast<uint16_t>(httpPort));
     q3app::RunInstaller();
 }

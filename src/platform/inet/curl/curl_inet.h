@@ -16,6 +16,10 @@
 //   announced costs the control connection: the next file logs in again.
 // - HTTP: HTTP/1.0 GET, no redirection followed, no cache (curl has none; through a proxy curl
 //   adds "Pragma: no-cache"). No Accept header unless the caller adds one.
+// - HTTPS: the same over TLS (curl's OpenSSL), the peer's chain verified against the system's
+//   trust store (Debian's /etc/ssl/certs, which update-ca-certificates keeps) and its name
+//   against the address, always. A refusal is CURLE_PEER_FAILED_VERIFICATION, numbered from
+//   curl's message as WinInet numbers it (12045 untrusted, 12038 wrong name, 12037 dates).
 // - Reads: the transfer runs in this thread only while Read, OpenFile, SendRequest or Close
 //   drive it; received data waits in a bounded buffer and the transfer pauses when it is full.
 // - Errors: curl's codes become WinInet's numbers (inet::err); the message is curl's text, and

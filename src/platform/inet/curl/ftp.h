@@ -13,6 +13,7 @@ std::unique_ptr<FtpConnection> OpenFtpConnection(const std::string& address,
                                                  const std::string& password, uint16_t port,
                                                  bool passive, const Waits& waits);
 std::unique_ptr<HttpConnection> OpenHttpConnection(const std::string& address, uint16_t port,
-                                                   const std::string& agent, const Waits& waits);
+                                                   bool secure, const std::string& agent,
+                                                   const Waits& waits);
 
 }  // namespace inet::curlhost

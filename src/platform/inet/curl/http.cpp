@@ -106,6 +106,13 @@ class CurlHttpFile final : public HttpFile {
         return true;
     }
 
+    bool QueryLocation(std::string& text) override {
+        if (!m_headersDone || !m_hasLocation)
+            return false;
+        text = m_location;
+        return true;
+    }
+
     unsigned Read(void* buffer, unsigned count) override {
         return ReadBlock(m_transfer.get(), buffer, count, "The request was not sent.");
     }
@@ -123,6 +130,8 @@ class CurlHttpFile final : public HttpFile {
             // A new response begins (after an interim one): forget the last one's headers.
             m_hasLength = false;
             m_length.clear();
+            m_hasLocation = false;
+            m_location.clear();
             m_status = 0;
             size_t sp = line.find(' ');
             if (sp != std::string::npos)
@@ -137,6 +146,10 @@ class CurlHttpFile final : public HttpFile {
         if (!m_hasLength && SameName(HeaderName(line), "Content-Length")) {
             m_hasLength = true;
             m_length = Trim(line.substr(line.find(':') + 1));
+        }
+        if (!m_hasLocation && SameName(HeaderName(line), "Location")) {
+            m_hasLocation = true;
+            m_location = Trim(line.substr(line.find(':') + 1));
         }
     }
 
@@ -153,25 +166,33 @@ class CurlHttpFile final : public HttpFile {
     int m_status = 0;
     bool m_hasLength = false;
     std::string m_length;
+    bool m_hasLocation = false;
+    std::string m_location;
 };
 
 class CurlHttpConnection final : public HttpConnection {
   public:
-    CurlHttpConnection(std::string address, uint16_t port, std::string agent, const Waits& waits)
-        : m_address(std::move(address)), m_port(port), m_agent(std::move(agent)), m_waits(waits) {}
+    CurlHttpConnection(std::string address, uint16_t port, bool secure, std::string agent,
+                       const Waits& waits)
+        : m_address(std::move(address)),
+          m_port(port),
+          m_secure(secure),
+          m_agent(std::move(agent)),
+          m_waits(waits) {}
 
     std::unique_ptr<HttpFile> OpenRequest(const std::string& object) override {
         std::string path = object;
         if (!path.empty() && (path[0] == '/' || path[0] == '\\'))
             path.erase(0, 1);
-        return std::make_unique<CurlHttpFile>(BuildUrl("http", m_address, m_port, path), m_agent,
-                                              m_waits);
+        return std::make_unique<CurlHttpFile>(
+            BuildUrl(m_secure ? "https" : "http", m_address, m_port, path), m_agent, m_waits);
     }
     void Close() override {}
 
   private:
     std::string m_address;
     uint16_t m_port;
+    bool m_secure;
     std::string m_agent;
     Waits m_waits;
 };
@@ -179,8 +200,9 @@ class CurlHttpConnection final : public HttpConnection {
 }  // namespace
 
 std::unique_ptr<HttpConnection> OpenHttpConnection(const std::string& address, uint16_t port,
-                                                   const std::string& agent, const Waits& waits) {
-    return std::make_unique<CurlHttpConnection>(address, port, agent, waits);
+                                                   bool secure, const std::string& agent,
+                                                   const Waits& waits) {
+    return std::make_unique<CurlHttpConnection>(address, port, secure, agent, waits);
 }
 
 }  // namespace inet::curlhost

@@ -22,9 +22,9 @@ class CurlSession final : public Session {
                                                     bool passive) override {
         return curlhost::OpenFtpConnection(address, user, password, port, passive, m_waits);
     }
-    std::unique_ptr<HttpConnection> GetHttpConnection(const std::string& address,
-                                                      uint16_t port) override {
-        return curlhost::OpenHttpConnection(address, port, m_agent, m_waits);
+    std::unique_ptr<HttpConnection> GetHttpConnection(const std::string& address, uint16_t port,
+                                                      bool secure) override {
+        return curlhost::OpenHttpConnection(address, port, secure, m_agent, m_waits);
     }
     void Close() override {}
 

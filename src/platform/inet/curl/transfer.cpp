@@ -18,8 +18,25 @@ constexpr long kCurlBufferSize = 128 * 1024;  // what curl reads from the socket
 constexpr auto kFinishLimit = std::chrono::seconds(5);
 constexpr unsigned kBlockSize = 4096;  // the most a remote file's read hands out
 
+// What curl's message says of a certificate it refused, as WinInet numbers it.
+uint32_t CertificateError(const std::string& message) {
+    if (message.find("expired") != std::string::npos ||
+        message.find("not yet valid") != std::string::npos)
+        return err::kSecCertDateInvalid;
+    if (message.find("subject name") != std::string::npos ||
+        message.find("does not match") != std::string::npos ||
+        message.find("no alternative certificate") != std::string::npos)
+        return err::kSecCertCnInvalid;
+    return err::kSecInvalidCa;
+}
+
 uint32_t ErrorNumber(CURLcode code) {
     switch (code) {
+        case CURLE_SSL_CONNECT_ERROR:
+            return err::kSecurityChannelError;
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+            return err::kSecInvalidCa;
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_RESOLVE_PROXY:
             return err::kNameNotResolved;
@@ -92,7 +109,9 @@ InternetException MakeError(CURLcode code, const char* errbuf, const std::string
         (errbuf != nullptr && errbuf[0] != '\0') ? errbuf : curl_easy_strerror(code);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
         message.pop_back();
-    return InternetException(ErrorNumber(code), Scrub(message, secret));
+    const uint32_t number =
+        code == CURLE_PEER_FAILED_VERIFICATION ? CertificateError(message) : ErrorNumber(code);
+    return InternetException(number, Scrub(message, secret));
 }
 
 std::string BuildUrl(const char* scheme, const std::string& host, uint16_t port,
@@ -100,7 +119,7 @@ std::string BuildUrl(const char* scheme, const std::string& host, uint16_t port,
     std::unique_ptr<CURLU, void (*)(CURLU*)> url(curl_url(), curl_url_cleanup);
     if (!url)
         throw MakeError(err::kInternalError, "Out of memory.");
-    const bool ftp = std::strcmp(scheme, "ftp") == 0;
+    const bool ftp = std::strcmp(scheme, "ftp") == 0;  // http and https encode alike
     const std::string portText = std::to_string(port);
     std::string fullPath(1, '/');
     fullPath += EncodePath(path, ftp);
@@ -143,8 +162,12 @@ void SetCommonOptions(Handles& handles) {
     const long reply = static_cast<long>(handles.waits.reply.count());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, handles.errbuf);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "ftp,http");
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "ftp,http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    // HTTPS: the chain against the system's trust store and the name against the address,
+    // always (curl's defaults, set here so that nothing else can change them).
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     // The connection, and in active FTP the server's connection back: within the reply bound.
     // Every other wait is the transfer's own (Transfer::Bound).
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, reply);

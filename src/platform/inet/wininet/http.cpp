@@ -55,23 +55,10 @@ class WinInetHttpFile final : public HttpFile {
     }
 
     bool QueryContentLength(std::string& text) override {
-        if (!m_request || !m_sent)
-            return false;
-        std::vector<char> buf(64);
-        DWORD length = static_cast<DWORD>(buf.size());
-        if (!::HttpQueryInfoA(m_request.Get(), HTTP_QUERY_CONTENT_LENGTH, buf.data(), &length,
-                              nullptr)) {
-            if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER)
-                return false;
-            buf.resize(length + 1);
-            length = static_cast<DWORD>(buf.size());
-            if (!::HttpQueryInfoA(m_request.Get(), HTTP_QUERY_CONTENT_LENGTH, buf.data(), &length,
-                                  nullptr))
-                return false;
-        }
-        text.assign(buf.data(), std::min<size_t>(length, buf.size()));
-        return true;
+        return QueryText(HTTP_QUERY_CONTENT_LENGTH, text);
     }
+
+    bool QueryLocation(std::string& text) override { return QueryText(HTTP_QUERY_LOCATION, text); }
 
     unsigned Read(void* buffer, unsigned count) override {
         if (!m_sent)
@@ -82,6 +69,23 @@ class WinInetHttpFile final : public HttpFile {
     void Close() override { m_request.Close(); }
 
   private:
+    bool QueryText(DWORD what, std::string& text) {
+        if (!m_request || !m_sent)
+            return false;
+        std::vector<char> buf(64);
+        DWORD length = static_cast<DWORD>(buf.size());
+        if (!::HttpQueryInfoA(m_request.Get(), what, buf.data(), &length, nullptr)) {
+            if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+                return false;
+            buf.resize(length + 1);
+            length = static_cast<DWORD>(buf.size());
+            if (!::HttpQueryInfoA(m_request.Get(), what, buf.data(), &length, nullptr))
+                return false;
+        }
+        text.assign(buf.data(), std::min<size_t>(length, buf.size()));
+        return true;
+    }
+
     BlockReader m_request;
     std::chrono::milliseconds m_stall;
     bool m_sent = false;
@@ -89,8 +93,8 @@ class WinInetHttpFile final : public HttpFile {
 
 class WinInetHttpConnection final : public HttpConnection {
   public:
-    WinInetHttpConnection(Handle connection, const Waits& waits)
-        : m_connection(std::move(connection)), m_waits(waits) {}
+    WinInetHttpConnection(Handle connection, bool secure, const Waits& waits)
+        : m_connection(std::move(connection)), m_secure(secure), m_waits(waits) {}
     ~WinInetHttpConnection() override { Close(); }
 
     std::unique_ptr<HttpFile> OpenRequest(const std::string& object) override {
@@ -99,10 +103,15 @@ class WinInetHttpConnection final : public HttpConnection {
         std::string path = WirePath(object);
         if (path.empty() || path.front() != '/')
             path.insert(path.begin(), '/');
-        HINTERNET request = ::HttpOpenRequestA(
-            m_connection.Get(), "GET", path.c_str(), "HTTP/1.0", nullptr, nullptr,
-            INTERNET_FLAG_RELOAD | INTERNET_FLAG_EXISTING_CONNECT | INTERNET_FLAG_NO_AUTO_REDIRECT,
-            kContext);
+        // Over HTTPS WinInet verifies the chain against the system's roots and the name; none of
+        // the INTERNET_FLAG_IGNORE_CERT_* flags is ever set. It would follow a redirection by
+        // itself (https to http too): NO_AUTO_REDIRECT leaves that to the caller.
+        DWORD flags =
+            INTERNET_FLAG_RELOAD | INTERNET_FLAG_EXISTING_CONNECT | INTERNET_FLAG_NO_AUTO_REDIRECT;
+        if (m_secure)
+            flags |= INTERNET_FLAG_SECURE;
+        HINTERNET request = ::HttpOpenRequestA(m_connection.Get(), "GET", path.c_str(), "HTTP/1.0",
+                                               nullptr, nullptr, flags, kContext);
         if (request == nullptr)
             throw LastError(std::string());
         // Set on the request itself: not every WinInet passes the session's on to its requests.
@@ -116,18 +125,20 @@ class WinInetHttpConnection final : public HttpConnection {
 
   private:
     Handle m_connection;
+    bool m_secure;
     Waits m_waits;
 };
 
 }  // namespace
 
 std::unique_ptr<HttpConnection> OpenHttpConnection(HINTERNET session, const std::string& address,
-                                                   uint16_t port, const Waits& waits) {
-    HINTERNET connection = ::InternetConnectA(session, address.c_str(), port, nullptr, nullptr,
-                                              INTERNET_SERVICE_HTTP, 0, kContext);
+                                                   uint16_t port, bool secure, const Waits& waits) {
+    HINTERNET connection =
+        ::InternetConnectA(session, address.c_str(), port, nullptr, nullptr, INTERNET_SERVICE_HTTP,
+                           secure ? INTERNET_FLAG_SECURE : 0, kContext);
     if (connection == nullptr)
         throw LastError(std::string());
-    return std::make_unique<WinInetHttpConnection>(Handle(connection), waits);
+    return std::make_unique<WinInetHttpConnection>(Handle(connection), secure, waits);
 }
 
 }  // namespace inet::wininethost

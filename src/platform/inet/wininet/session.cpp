@@ -16,7 +16,7 @@ std::unique_ptr<FtpConnection> OpenFtpConnection(HINTERNET session, const std::s
                                                  const std::string& password, uint16_t port,
                                                  bool passive, std::chrono::milliseconds reply);
 std::unique_ptr<HttpConnection> OpenHttpConnection(HINTERNET session, const std::string& address,
-                                                   uint16_t port, const Waits& waits);
+                                                   uint16_t port, bool secure, const Waits& waits);
 
 void SetWait(HINTERNET handle, DWORD option, std::chrono::milliseconds wait) {
     DWORD ms = static_cast<DWORD>(wait.count());
@@ -128,11 +128,11 @@ class WinInetSession final : public Session {
         return wininethost::OpenFtpConnection(m_session.Get(), address, user, password, port,
                                               passive, m_waits.reply);
     }
-    std::unique_ptr<HttpConnection> GetHttpConnection(const std::string& address,
-                                                      uint16_t port) override {
+    std::unique_ptr<HttpConnection> GetHttpConnection(const std::string& address, uint16_t port,
+                                                      bool secure) override {
         if (!m_session)
             throw wininethost::MakeError(ERROR_INTERNET_INCORRECT_HANDLE_STATE, std::string());
-        return wininethost::OpenHttpConnection(m_session.Get(), address, port, m_waits);
+        return wininethost::OpenHttpConnection(m_session.Get(), address, port, secure, m_waits);
     }
     void Close() override { m_session.Reset(); }
 

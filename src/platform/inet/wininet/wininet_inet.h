@@ -17,6 +17,11 @@
 //   HttpAddRequestHeadersA with HTTP_ADDREQ_FLAG_ADD_IF_NEW on its own, so that one refused line
 //   does not drop the lines after it; HttpSendRequestA without headers or body; HttpQueryInfoA
 //   for the status code and the Content-Length text.
+// - HTTPS: the same with INTERNET_FLAG_SECURE on the connection and the request; WinInet (wine's
+//   too) verifies the chain against the system's roots and the name, and refuses from
+//   HttpSendRequestA (12045 untrusted, 12038 wrong name, 12037 dates, 12057 no revocation
+//   check possible). No INTERNET_FLAG_IGNORE_CERT_* flag is ever set. Redirections are not
+//   followed here (NO_AUTO_REDIRECT); HTTP_QUERY_LOCATION gives the target to the caller.
 // - Reads: InternetReadFile until the block is full or the data ends.
 // - Waits: the session's bounds (inet::Waits) as WinInet's timeouts on the session handle, which
 //   its connections and requests take: connect, send and receive (the FTP control connection's
