@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
+#include <cstdio>
 
 #include "download/download.h"
 #include "support/servers.h"
@@ -176,6 +178,67 @@ TEST_F(NetworkInstall, FileNoServerHasFailsTheRun) {
     Install(run);
     EXPECT_EQ(run.Text(IDC_MESSAGE_LABEL), "A file could not be fetched.");
     EXPECT_FALSE(Exists(game + "nowhere.pk3"));
+}
+
+// The SHA-256 pin of a files_install line: a file at hand with the size but another digest
+// counts as missing and is fetched; one with the digest is left alone.
+TEST_F(NetworkInstall, DigestPinsOfFilesAtHand) {
+    // SHA-256 of Bytes(5000, 1) and Bytes(5000, 2) (Python's hashlib).
+    const std::string digest1 = "e0193ff63106358637cad10162bbd1c48a224c04a1070a8973fee7e1b00abf82";
+    const std::string digest2 = "c25a95dca2d8db0ce50469321b5599a8b5284e309b82921f2721a6be851d7873";
+    std::string upper1 = digest1;
+    for (char& c : upper1)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    struct Case {
+        const char* name;
+        std::string digest;
+        bool staged;      // Bytes(5000, 2) beside the script
+        bool installed;   // Bytes(5000, 2) in the game folder
+        size_t requests;  // of the HTTP server, which has Bytes(5000, 1)
+        unsigned result;  // the seed of what the game folder holds at the end
+    };
+    const std::vector<Case> cases = {
+        {"StagedMatch", digest2, true, false, 0, 2},
+        {"StagedMismatch", digest1, true, false, 1, 1},
+        {"InstalledMatch", digest2, false, true, 0, 2},
+        {"InstalledMismatch", digest1, false, true, 1, 1},
+        {"UpperCaseHex", upper1, false, true, 1, 1},
+    };
+    WriteFile(http.Root() + "/q3/x.pk3", Bytes(5000, 1));
+    sections["files_inetpaths"] = HttpLine();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove((dir / "x.pk3").c_str());
+        std::remove((game + "x.pk3").c_str());
+        if (c.staged)
+            WriteFile(dir / "x.pk3", Bytes(5000, 2));
+        if (c.installed)
+            WriteFile(game + "x.pk3", Bytes(5000, 2));
+        const size_t before = http.Requests().size();
+        sections["files_install"] = "x.pk3,5000," + c.digest;
+        ProgramRun run(dir, sections);
+        Install(run);
+        EXPECT_EQ(run.Text(IDC_MESSAGE_LABEL), "All done.");
+        EXPECT_EQ(http.Requests().size() - before, c.requests);
+        EXPECT_EQ(ReadFile(game + "x.pk3"), Bytes(5000, c.result));
+        run.view.Click(IDC_NEXT_BUTTON);
+        EXPECT_EQ(run.WaitExit(), 0);
+    }
+}
+
+// A malformed pin makes the script unusable: the start-up's failure box, never a silent skip.
+TEST_F(NetworkInstall, MalformedDigestIsTheFailureBox) {
+    sections["files_install"] = "x.pk3,5000,not-a-digest";
+    DebugCapture capture;
+    ProgramRun run(dir, sections);
+    run.Start();
+    ASSERT_EQ(run.WaitExit(), 0);
+    auto boxes = run.view.Messages();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              "Failure processing install script.\n\nThe installer cannot continue.");
+    EXPECT_NE(capture.All().find("line \"x.pk3,5000,not-a-digest\""), std::string::npos)
+        << capture.All();
 }
 
 }  // namespace
