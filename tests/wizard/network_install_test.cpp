@@ -241,4 +241,39 @@ TEST_F(NetworkInstall, MalformedDigestIsTheFailureBox) {
         << capture.All();
 }
 
+// The example add-on with its files pinned, its two missing files fetched from an https server
+// on a free port (a certificate of the run's own authority, which the system trusts for the run).
+TEST_F(NetworkInstall, TheExampleAddonOverHttpsWithDigests) {
+    if (TestCertificates().empty())
+        GTEST_SKIP() << "no test authority: run through tools/test or tools/test-windows";
+    const std::string example = std::string(Q3_SOURCE_DIR) + "/examples/";
+    const std::string pk3 = ReadFile(example + "openarena-addon/baseoa/zz-q3setup-demo.pk3");
+    const std::string motd =
+        ReadFile(example + "openarena-addon-server/q3setup/baseoa/q3setup-demo-motd.txt");
+    const std::string readme =
+        ReadFile(example + "openarena-addon-server/q3setup/baseoa/q3setup-demo-readme.txt");
+    HttpServer https("127.0.0.1", 0, "good");
+    WriteFile(dir / "baseoa/zz-q3setup-demo.pk3", pk3);
+    WriteFile(https.Root() + "/q3setup/baseoa/q3setup-demo-motd.txt", motd);
+    WriteFile(https.Root() + "/q3setup/baseoa/q3setup-demo-readme.txt", readme);
+    // The lines setup-manifest prints for the example's files.
+    sections["files_install"] =
+        "baseoa\\zz-q3setup-demo.pk3,289,"
+        "7e8a5847f26e2d682401463475bbd84c91a338df46dafb341dfb2c04127a9b77\r\n"
+        "baseoa\\q3setup-demo-motd.txt,94,"
+        "298f785892172b3860b73835a6dd27f09a3e032a8090f734cc3efe18bd4a1927\r\n"
+        "baseoa\\q3setup-demo-readme.txt,270,"
+        "12a1c3d720c0134ed2832b513e16d25986141626d9d74baa000d0e283099ae5d";
+    sections["files_inetpaths"] = "https://127.0.0.1:" + std::to_string(https.Port()) + "/q3setup/";
+    ProgramRun run(dir, sections);
+    Install(run);
+    EXPECT_EQ(run.Text(IDC_MESSAGE_LABEL), "All done.");
+    EXPECT_EQ(ReadFile(game + "baseoa/zz-q3setup-demo.pk3"), pk3);
+    EXPECT_EQ(ReadFile(game + "baseoa/q3setup-demo-motd.txt"), motd);
+    EXPECT_EQ(ReadFile(game + "baseoa/q3setup-demo-readme.txt"), readme);
+    EXPECT_EQ(https.Requests().size(), 2u);
+    run.view.Click(IDC_NEXT_BUTTON);
+    EXPECT_EQ(run.WaitExit(), 0);
+}
+
 }  // namespace
