@@ -102,7 +102,9 @@ TEST_F(KillNine, AtAnyMomentLeavesEachFileOldOrNewWholeAndTheNextRunCompletes) {
         // The links made by the earlier runs are whole: replaced whole or not touched.
         for (const auto& [path, bytes] : Snapshot(menu)) {
             if (!IsTemporary(path)) {
-                EXPECT_EQ(bytes, links.at(path)) << "link " << path << " " << when;
+                const auto made = links.find(path);
+                EXPECT_TRUE(made != links.end() && made->second == bytes)
+                    << "link " << path << " " << when;
             }
         }
         if (!Temporaries(game).empty() || !Temporaries(addon).empty() || !Temporaries(menu).empty())
