@@ -96,7 +96,7 @@ struct Stage {
         plat::SetPacing(0);
         // A run of the fuzzer never waits long on its own server, whatever it answered.
         G_SetInternetWaits({std::chrono::milliseconds(2000), std::chrono::milliseconds(2000)});
-        G_SetInternetPorts(1, server.Port());
+        line = "http://127.0.0.1:" + std::to_string(server.Port()) + "/q3/";
         const std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                           ("q3-http-answer-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
@@ -104,9 +104,10 @@ struct Stage {
         file = (dir / "x.bsp").string();
         temporary = (dir / "~x.bsp.tmp").string();
     }
+    AnswerServer server;
+    std::string line;  // the server line, with the answering server's port
     std::string file;
     std::string temporary;
-    AnswerServer server;
     ui::HeadlessView view;
     ui::Control itemBar{&view, ui::IDC_ITEM_PROGRESS};
     ui::Control itemLabel{&view, ui::IDC_ITEM_LABEL};
@@ -128,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     G_ResetRunState();
     g_files_inetpaths.Clear();
-    g_files_inetpaths.Add("http://127.0.0.1/q3/");
+    g_files_inetpaths.Add(stage->line);
     const int result = G_DownloadRequiredFile(CServerList::kHttpBit, stage->file, expected,
                                               &stage->item, &stage->overall);
     G_ManageInetSession(false);

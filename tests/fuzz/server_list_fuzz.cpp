@@ -1,6 +1,6 @@
 // Feeds arbitrary lines to CServerList::Add and compares every outcome with a plain reading of
-// the line syntax: scheme "ftp:" or "http:", "//", an optional user and ":", an optional
-// password and "@", a non-empty address, "/", the path.
+// the line syntax: scheme "ftp:", "http:" or "https:", "//", an optional user and ":", an
+// optional password and "@", a non-empty address with an optional ":port", "/", the path.
 #include <cstdint>
 #include <string>
 
@@ -16,7 +16,17 @@ void Check(bool condition) {
 struct Entry {
     uint8_t protocol = 0;
     std::string address, path, user, password;
+    uint16_t port = 0;
 };
+
+// 1 to 5 digits, 1 to 65535; 0 otherwise.
+uint16_t Port(const std::string& text) {
+    if (text.empty() || text.size() > 5 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    const unsigned long value = std::stoul(text);
+    return value <= 65535 ? static_cast<uint16_t>(value) : 0;
+}
 
 bool Cut(std::string& rest, char sep, std::string& field) {
     size_t at = rest.find(sep);
@@ -38,14 +48,37 @@ bool Parse(const std::string& line, Entry& e) {
         e.protocol = 0;
     else if (scheme == "http:")
         e.protocol = 1;
+    else if (scheme == "https:")
+        e.protocol = 2;
     else
         return false;
     std::string rest = line.substr(slashes + 2);
     Cut(rest, ':', e.user);
-    Cut(rest, '@', e.password);
+    const bool login = Cut(rest, '@', e.password);
     if (!Cut(rest, '/', e.address) || e.address.empty())
         return false;
     e.path = rest;
+    e.port = e.protocol == 0 ? 21 : e.protocol == 1 ? 80 : 443;
+    // "user:password@host:port/": the address holds the port. "host:port/" without a login: the
+    // host was cut as the user and the port as the address ("bob@host:port/": "bob@host").
+    const size_t colon = e.address.rfind(':');
+    if (colon != std::string::npos) {
+        e.port = Port(e.address.substr(colon + 1));
+        e.address.erase(colon);
+        return e.port != 0 && !e.address.empty();
+    }
+    if (!login && !e.user.empty() && e.user.find('/') == std::string::npos &&
+        e.address.find_first_not_of("0123456789") == std::string::npos) {
+        e.port = Port(e.address);
+        e.address = e.user;
+        e.user.clear();
+        const size_t at = e.address.find('@');
+        if (at != std::string::npos) {
+            e.password = e.address.substr(0, at);
+            e.address.erase(0, at + 1);
+        }
+        return e.port != 0 && !e.address.empty();
+    }
     return true;
 }
 
@@ -79,8 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Check(got.protocol == expected.protocol && got.address == expected.address &&
                   got.path == expected.path && got.user == expected.user &&
                   got.password == expected.password);
+            Check(list.GetPort(before) == expected.port);
             anyFtp |= expected.protocol == 0;
-            anyHttp |= expected.protocol == 1;
+            anyHttp |= expected.protocol != 0;
         } else {
             Check(got.protocol == 77);
         }
