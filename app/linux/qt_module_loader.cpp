@@ -46,7 +46,7 @@ bool RunOnQtModule(int& argc, char** argv, ui::qtmodule::RunWizard run, void* co
     }
     char reason[256] = "";
     if (runOnModule(&argc, argv, run, context, reason, sizeof reason) != m::kRan) {
-        why = reason;
+        why = reason[0] != '\0' ? reason : "the Qt dialog could not start";
         return false;
     }
     return true;
