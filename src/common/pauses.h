@@ -3,11 +3,12 @@
 // are bounded.
 //
 // The rule: when the install worker has weighed the work, it plans the pauses a run without
-// failures makes (G_PlanPauses). When they come to more than kPauseBudgetMs, every pause is
-// shortened in the same proportion, so that they add up to the budget. Pauses beyond the plan (a
-// failing server's 1000 ms, say) are shortened alike, and once the run's pauses have reached the
-// budget, those that follow hold nothing. Each pause still passes the pause gate, and waits
-// its length times the pacing (plat::Sleep).
+// failures makes (G_PlanPauses). When they come to more than kPauseBudgetMs, the pauses are
+// shortened in proportion: each one takes its share of what is left of the budget, as the
+// planned pauses still to come divide it, so that they add up to the budget. Once the run's
+// pauses have held the budget (failing servers' pauses included, and what a sleep overran),
+// those that follow hold nothing. Each pause still passes the pause gate, and waits its length
+// times the pacing (plat::Sleep).
 #pragma once
 
 #include <cstdint>

@@ -70,8 +70,8 @@ struct InstallState {
 // milliseconds before pacing.
 struct PauseState {
     uint64_t plannedMs = 0;
-    uint64_t spentMs = 0;
-    uint64_t carry = 0;  // the remainder of the last shortening, in ms × budget / planned
+    uint64_t madeMs = 0;   // the full lengths of the pauses made so far
+    uint64_t spentMs = 0;  // what they held
 };
 
 // The wizard: the presses of Next so far.
