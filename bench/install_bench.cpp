@@ -10,7 +10,8 @@
 // The files are staged beside setup.ini afresh for every run (the install removes them) and the
 // game folder starts empty each time; the file system is synced before every timed run.
 //
-// Usage: install_bench [--quick]   (--quick: 4 MiB, 200 files, one round; no goal judged)
+// Usage: install_bench [--quick] [memory|files]   (--quick: 4 MiB, 200 files, one round; no goal
+// judged; memory or files: that part alone)
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -110,8 +111,10 @@ struct Stage {
                       a.addon + "/baseoa/zz-q3setup-demo.pk3",
                       fs::copy_options::overwrite_existing);
     }
-    Outcome Install(const std::string& pacing) {
-        ResetGame();
+    // With keepGame the game folder keeps what the last install put there.
+    Outcome Install(const std::string& pacing, bool keepGame = false) {
+        if (!keepGame)
+            ResetGame();
         RestageShipped();
         std::vector<std::string> argv{"./setup"};
         for (std::string& o : a.TestBuildOptions())
@@ -196,14 +199,19 @@ int Files(bool quick, int rounds) {
     std::printf("memory: peak resident memory of the install of %d files: %.1f MiB\n", n,
                 bench::Median(peak));
 
-    // The default pacing: what the pauses add is the difference to the run at pacing 0.
+    // The default pacing: what the pauses add is the difference to the same run at pacing 0. The
+    // game folder holds the files already, so neither run copies (and neither waits on the
+    // disk): the difference is the pauses alone.
     stage();
-    const double paced = s.Install("1").seconds;
-    const double pauses = paced - o;
+    const double unpaced = s.Install("0", true).seconds;
+    stage();
+    const double paced = s.Install("1", true).seconds;
+    const double pauses = paced - unpaced;
     std::printf(
-        "pauses: the same add-on at the default pacing %.3f s: its pauses %.2f s (bound "
-        "%.0f s; %llu pauses of 250 ms unbounded would hold %.0f s)\n",
-        paced, pauses, kPauseBudgetMs / 1000.0,
+        "pauses: the same add-on already installed, at the default pacing %.3f s, at "
+        "pacing 0 %.3f s: its pauses %.2f s (bound %.0f s; %llu pauses of 250 ms "
+        "unbounded would hold %.0f s)\n",
+        paced, unpaced, pauses, kPauseBudgetMs / 1000.0,
         static_cast<unsigned long long>(2 + 5 * files.size() + 1),
         0.25 * static_cast<double>(2 + 5 * files.size() + 1));
     std::printf("ratio:  %.2f of the bound %s\n", pauses / (kPauseBudgetMs / 1000.0),
@@ -216,9 +224,12 @@ int Files(bool quick, int rounds) {
 int main(int argc, char** argv) {
     const bool quick = bench::TakeQuick(argc, argv);
     const int rounds = quick ? 1 : 3;
+    const std::string only = argc > 1 ? argv[1] : "";
     try {
-        Memory(quick, rounds);
-        Files(quick, rounds);
+        if (only.empty() || only == "memory")
+            Memory(quick, rounds);
+        if (only.empty() || only == "files")
+            Files(quick, rounds);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "install_bench: %s\n", e.what());
         return 1;
