@@ -1,14 +1,17 @@
 // Launch benchmark: from starting the Linux program `setup` to its first paint, on an X server
-// of its own (Xvfb). The program runs as a player starts it, in an add-on folder with the example
-// add-on's setup.ini and licence; the benchmark watches the X server from outside (xcb): the
+// of its own (Xvfb), beside a bare Qt dialog. The program runs as a player starts it, in an
+// add-on folder with the example add-on's setup.ini and licence: once as built (setup with its Qt
+// module setup-qt.so beside it, the system's Qt) and once from the bundle of tools/build-linux
+// (out/linux: its own Qt libraries), when that is there. The benchmark watches the X server from
+// outside (xcb): the
 // moment the wizard's window is mapped, and the moment its pixels stop being the black of the
 // empty screen, which is the first paint reaching the server; and the processor time the
 // program had used by then, which other work on the machine does not inflate. One warm-up
-// start, then several timed ones; the median and the best are printed. Goal: first paint
-// within 100 ms.
+// start, then several timed ones; the median and the best are printed. Goals: first paint within
+// 100 ms, and within 1.2 times the bare dialog's, from the build and from the bundle.
 //
-// Usage: launch_bench [--quick] [rounds]   (default 10; --quick: the warm-up and one round, the
-// goal not judged)
+// Usage: launch_bench [--quick] [rounds] [BUNDLE]   (default 10 rounds, BUNDLE out/linux of the
+// source tree; --quick: the warm-up and one round, no goal judged and no bundle needed)
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -168,11 +171,35 @@ Launch Measure(xcb_connection_t* c, const std::string& program, const std::strin
     return l;
 }
 
+struct Series {
+    std::vector<double> mapped, painted, cpu;
+    void Add(const Launch& l) {
+        mapped.push_back(l.mapped);
+        painted.push_back(l.painted);
+        cpu.push_back(l.cpu);
+    }
+};
+
+void PrintLine(const char* label, const char* what, const Launch& l) {
+    std::printf("  %-8s %-7s mapped %5.1f ms, first paint %5.1f ms (%5.1f ms of CPU)\n", label,
+                what, l.mapped * 1e3, l.painted * 1e3, l.cpu * 1e3);
+}
+
+void PrintSummary(const char* what, const Series& s) {
+    std::printf(
+        "  %-7s median: mapped %5.1f ms, first paint %5.1f ms (%5.1f ms of CPU);"
+        " best first paint %5.1f ms\n",
+        what, bench::Median(s.mapped) * 1e3, bench::Median(s.painted) * 1e3,
+        bench::Median(s.cpu) * 1e3, bench::Best(s.painted) * 1e3);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const bool quick = bench::TakeQuick(argc, argv);
     const int rounds = argc > 1 ? std::atoi(argv[1]) : quick ? 1 : 10;
+    const std::string bundle = argc > 2 ? argv[2] : std::string(Q3_SOURCE_DIR) + "/out/linux";
+    const bool haveBundle = fs::exists(bundle + "/setup") && fs::exists(bundle + "/setup.ini");
     const std::string dir = bench::MakeScratch("q3bench-launch");
     if (dir.empty()) {
         std::perror("mkdtemp");
@@ -193,9 +220,11 @@ int main(int argc, char** argv) {
         }
     }
     if (status == 0) {
-        // The add-on folder: the program beside its script and the licence it shows.
+        // The add-on folder: the program and its Qt module beside its script and the licence it
+        // shows.
         const std::string example = std::string(Q3_SOURCE_DIR) + "/examples/openarena-addon";
         fs::copy_file(Q3_SETUP, dir + "/setup");
+        fs::copy_file(Q3_SETUP_QT, dir + "/setup-qt.so");
         fs::copy_file(Q3_BARE_DIALOG, dir + "/bare-dialog");
         fs::copy_file(example + "/setup.ini", dir + "/setup.ini");
         fs::copy_file(example + "/licence.txt", dir + "/licence.txt");
@@ -217,44 +246,53 @@ int main(int argc, char** argv) {
 
         std::printf(
             "launch to the first paint on Xvfb :%d, %d rounds each after one warm-up\n"
-            "(setup: the wizard on the example add-on; bare: an empty Qt dialog)\n",
-            display, rounds);
-        std::vector<double> mapped, painted, cpu, barePainted, bareCpu;
+            "(build: setup and setup-qt.so as built, on the example add-on; bundle: %s;\n"
+            " bare: an empty Qt dialog)\n",
+            display, rounds, haveBundle ? bundle.c_str() : "not laid out (tools/build-linux)");
+        Series built, bundled, bare;
         for (int r = 0; r <= rounds; ++r) {
+            const std::string label = r == 0 ? "warm-up" : "round " + std::to_string(r);
             const Launch l = Measure(c, "./setup", dir, env);
+            const Launch u = haveBundle ? Measure(c, "./setup", bundle, env) : Launch{0, 0, 0};
             const Launch b = Measure(c, "./bare-dialog", dir, env);
-            if (l.mapped < 0 || l.painted < 0 || b.painted < 0) {
+            if (l.mapped < 0 || l.painted < 0 || u.painted < 0 || b.painted < 0) {
                 std::fprintf(stderr, "a window did not show\n");
                 status = 1;
                 break;
             }
-            std::printf(
-                "  %-8s setup: mapped %5.1f ms, first paint %5.1f ms (%5.1f ms of CPU);"
-                "  bare: first paint %5.1f ms (%5.1f ms of CPU)\n",
-                r == 0 ? "warm-up" : ("round " + std::to_string(r)).c_str(), l.mapped * 1e3,
-                l.painted * 1e3, l.cpu * 1e3, b.painted * 1e3, b.cpu * 1e3);
+            PrintLine(label.c_str(), "build", l);
+            if (haveBundle)
+                PrintLine("", "bundle", u);
+            PrintLine("", "bare", b);
             if (r == 0)
                 continue;
-            mapped.push_back(l.mapped);
-            painted.push_back(l.painted);
-            cpu.push_back(l.cpu);
-            barePainted.push_back(b.painted);
-            bareCpu.push_back(b.cpu);
+            built.Add(l);
+            bundled.Add(u);
+            bare.Add(b);
         }
         if (status == 0) {
-            const double median = bench::Median(painted);
-            std::printf(
-                "median   setup: mapped %5.1f ms, first paint %5.1f ms (%5.1f ms of CPU);"
-                "  bare: first paint %5.1f ms (%5.1f ms of CPU)\n",
-                bench::Median(mapped) * 1e3, median * 1e3, bench::Median(cpu) * 1e3,
-                bench::Median(barePainted) * 1e3, bench::Median(bareCpu) * 1e3);
-            std::printf(
-                "best     setup: mapped %5.1f ms, first paint %5.1f ms (%5.1f ms of CPU);"
-                "  bare: first paint %5.1f ms (%5.1f ms of CPU)\n",
-                bench::Best(mapped) * 1e3, bench::Best(painted) * 1e3, bench::Best(cpu) * 1e3,
-                bench::Best(barePainted) * 1e3, bench::Best(bareCpu) * 1e3);
-            std::printf("goal:     first paint within 100 ms (median) %s\n",
+            PrintSummary("build", built);
+            if (haveBundle)
+                PrintSummary("bundle", bundled);
+            PrintSummary("bare", bare);
+            const double median = bench::Median(built.painted);
+            const double bareMedian = bench::Median(bare.painted);
+            const double ratio = median / bareMedian;
+            std::printf("ratio:   first paint from the build %.2fx the bare dialog's\n", ratio);
+            bool ratiosMet = ratio <= 1.2;
+            if (haveBundle) {
+                const double bundleRatio = bench::Median(bundled.painted) / bareMedian;
+                std::printf("ratio:   first paint from the bundle %.2fx the bare dialog's\n",
+                            bundleRatio);
+                ratiosMet = ratiosMet && bundleRatio <= 1.2;
+            } else {
+                std::printf("ratio:   first paint from the bundle not measured: no bundle\n");
+                ratiosMet = ratiosMet && quick;
+            }
+            std::printf("goal:    first paint within 100 ms (median) %s\n",
                         bench::Verdict(quick, median <= 0.1));
+            std::printf("goal:    first paint within 1.2x the bare dialog's, build and bundle %s\n",
+                        bench::Verdict(quick, ratiosMet));
         }
     }
     if (c != nullptr)

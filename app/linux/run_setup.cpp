@@ -3,7 +3,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,12 +11,12 @@
 #include <system_error>
 #include <thread>
 
+#include "app/linux/qt_module_loader.h"
 #include "common/paths.h"
 #include "common/run_state.h"
 #include "download/download.h"
 #include "platform/host.h"
 #include "script/script.h"
-#include "ui/qt/qt_view.h"
 #include "ui/terminal/terminal_view.h"
 #include "ui/unattended/unattended_view.h"
 #include "wizard/installer_app.h"
@@ -172,12 +171,17 @@ int RunUnattended(const Options& options) {
     return 0;
 }
 
-int RunQt(int argc, char** argv) {
-    QApplication application(argc, argv);
-    ui::QtView view;
-    CInstallerApp installer;
-    installer.InitInstance(view);
-    return 0;
+// The wizard on the Qt view of setup-qt.so; false, with the reason, when it cannot be used.
+bool RunQt(int argc, char** argv, std::string& why) {
+    static int qtArgc;  // QApplication keeps a reference to it
+    qtArgc = argc;
+    return RunOnQtModule(
+        qtArgc, argv,
+        [](ui::DialogView& view, void*) {
+            CInstallerApp installer;
+            installer.InitInstance(view);
+        },
+        nullptr, why);
 }
 
 int RunTerminal() {
@@ -203,13 +207,23 @@ int RunSetup(int argc, char** argv) {
     }
     if (options.unattended)
         return RunUnattended(options);
-    if (Set("DISPLAY") || Set("WAYLAND_DISPLAY"))
-        return RunQt(argc, argv);
-    if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO))
+    std::string qtMissing;
+    if ((Set("DISPLAY") || Set("WAYLAND_DISPLAY")) && RunQt(argc, argv, qtMissing))
+        return 0;
+    const bool terminal = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
+    if (!qtMissing.empty())
+        std::fprintf(stderr,
+                     terminal ? "setup: no Qt dialog (%s); the wizard runs in this terminal\n"
+                              : "setup: no Qt dialog (%s) and no terminal; run \"setup "
+                                "--unattended\" to install without questions (\"setup --help\" "
+                                "tells more)\n",
+                     qtMissing.c_str());
+    if (terminal)
         return RunTerminal();
-    std::fprintf(stderr,
-                 "setup: no display and no terminal; run \"setup --unattended\" to install "
-                 "without questions (\"setup --help\" tells more)\n");
+    if (qtMissing.empty())
+        std::fprintf(stderr,
+                     "setup: no display and no terminal; run \"setup --unattended\" to install "
+                     "without questions (\"setup --help\" tells more)\n");
     return exit_code::kUsage;
 }
 

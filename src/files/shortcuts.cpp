@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "common/open_file.h"
+#include "common/paths.h"
 #include "common/reports.h"
 #include "common/run_state.h"
 #include "files/file_helpers.h"
@@ -109,20 +110,35 @@ bool G_CreateShellLink(const char* path, const char* arguments, const char* work
     return plat::CreateShellLink(path, arguments, workingDir, linkFile, description);
 }
 
+// The link is written beside its place under a temporary name and renamed into place whole, so
+// that an earlier link of that name stays whole until the new one replaces it, also when the
+// program is cut off in the middle. A link another program holds open is left alone.
 bool G_CreateUrlLink(const char* linkFile, const char* url) {
+    const std::string link = linkFile != nullptr ? linkFile : "";
+    if (plat::FileExists(link)) {
+        std::unique_ptr<File> probe = G_OpenFile(link.c_str(), File::modeWrite | File::typeBinary);
+        if (!probe)
+            return false;
+        probe->Abort();
+    }
+    const std::string temporary = G_TempFileName(link);
     std::unique_ptr<File> file =
-        G_OpenFile(linkFile, File::modeCreate | File::modeWrite | File::typeText);
+        G_OpenFile(temporary.c_str(),
+                   File::modeCreate | File::modeWrite | File::typeText | File::modeTemporary);
     if (!file)
         return false;
     try {
         file->WriteString("[InternetShortcut]\n");
         file->WriteString(std::string("URL=") + (url ? url : "") + "\n");
         file->Close();
+        file.reset();
+        File::Rename(temporary, link);
     } catch (const FileException&) {
         // A link file that could not be written whole is not left behind half-written.
-        file->Abort();
+        if (file)
+            file->Abort();
         file.reset();
-        plat::DeleteFile(linkFile);
+        plat::DeleteFile(temporary);
         return false;
     }
     return true;

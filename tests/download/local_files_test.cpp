@@ -12,6 +12,10 @@
 
 #include "download_world.h"
 
+#if defined(_WIN32)
+#include <windows.h>  // after the program's headers, whose names its macros would meet
+#endif
+
 namespace download_test {
 namespace {
 
@@ -40,6 +44,22 @@ TEST_F(LocalFiles, EveryFolderOfARelativeNameIsCreated) {
     EXPECT_EQ(w.Download(2, "baseq3/maps/x.bsp", 3000), 0);
     EXPECT_EQ(ReadFile("baseq3/maps/x.bsp"), Bytes(3000, 1));
 }
+
+#if defined(_WIN32)
+TEST_F(LocalFiles, AFileAnotherProgramHoldsIsNotReplaced) {
+    // Another program holds the file with share mode 0: the whole download cannot take its
+    // name, is deleted, and the held file stays as it was.
+    World w({HttpServing({{"a.pk3", Bytes(3000, 1)}})});
+    WriteFile("a.pk3", "held by another program");
+    HANDLE held = ::CreateFileA("a.pk3", GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(w.Download(2, "a.pk3", 3000), kDownloadLocalFailure);
+    ::CloseHandle(held);
+    EXPECT_EQ(ReadFile("a.pk3"), "held by another program");
+    EXPECT_FALSE(Exists("~a.pk3.tmp"));
+}
+#endif
 
 #if !defined(_WIN32)  // a file size limit through setrlimit
 // Files may grow only to a limit while alive, as on a full disk.

@@ -18,6 +18,7 @@
 
 #include "common/open_file.h"
 #include "files/copy_remove.h"
+#include "files/shortcuts.h"
 #include "localops/recording_view.h"
 #include "platform/file.h"
 #include "platform/host.h"
@@ -178,6 +179,32 @@ TEST_F(Durability, DownloadedFileReachesTheDiskBeforeItsRename) {
     };
     EXPECT_EQ(CallsOn({"maps/~x.bsp.tmp", "maps"}), expected);
     EXPECT_EQ(ReadFile(scratch / "maps/x.bsp"), Bytes(5000));
+}
+
+TEST_F(Durability, UrlLinkReachesTheDiskBeforeItTakesTheOldOnesPlace) {
+    // An earlier link of the name stays whole until the new one, whole on the disk, replaces it:
+    // a program cut off in the middle leaves the old link or the new one.
+    WriteFile(scratch / "menu/Home.url", "the link made before");
+    const std::string link = scratch / "menu/Home.url";
+    ASSERT_TRUE(G_CreateUrlLink(link.c_str(), "http://www.example.org/"));
+    const std::string bytes = "[InternetShortcut]\r\nURL=http://www.example.org/\r\n";
+    EXPECT_EQ(ReadFile(link), bytes);
+    const std::vector<std::string> expected = {
+        "fsync menu/~Home.url.tmp " + std::to_string(bytes.size()),
+        "close menu/~Home.url.tmp",
+        "rename menu/~Home.url.tmp menu/Home.url",
+        "fsync menu",
+        "close menu",
+    };
+    EXPECT_EQ(CallsOn({"menu/~Home.url.tmp", "menu"}), expected);
+    for (const std::string& c : CallsOn({"menu/Home.url"}))
+        EXPECT_NE(c.rfind("fsync", 0), 0u) << c;  // the old link is never written in place
+
+    // A link that cannot be written out leaves the old one and no temporary file.
+    g_seen.failFsync.insert("menu/~Home.url.tmp");
+    EXPECT_FALSE(G_CreateUrlLink(link.c_str(), "http://www.example.com/"));
+    EXPECT_EQ(ReadFile(link), bytes);
+    EXPECT_FALSE(Exists(scratch / "menu/~Home.url.tmp"));
 }
 
 TEST_F(Durability, FailedFlushOrCloseIsAFailedCopy) {

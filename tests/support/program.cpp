@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -93,8 +94,11 @@ ProgramRun RunProgram(const ProgramLaunch& launch) {
         ::close(err[0]);
         return run;
     }
-    const auto limit =
-        std::chrono::steady_clock::now() + std::chrono::seconds(launch.timeoutSeconds);
+    const auto started = std::chrono::steady_clock::now();
+    const auto limit = started + std::chrono::seconds(launch.timeoutSeconds);
+    const bool killLater = launch.killAfterMs >= 0;
+    const auto killAt = started + std::chrono::milliseconds(launch.killAfterMs);
+    bool killed = false;
     bool timedOut = false;
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string* sinks[2] = {&run.out, &run.err};
@@ -107,7 +111,18 @@ ProgramRun RunProgram(const ProgramLaunch& launch) {
             timedOut = true;
             break;
         }
-        if (::poll(fds, 2, static_cast<int>(left.count())) <= 0)
+        auto wait = left;
+        if (killLater && !killed) {
+            const auto toKill = std::chrono::duration_cast<std::chrono::milliseconds>(
+                killAt - std::chrono::steady_clock::now());
+            if (toKill.count() <= 0) {
+                ::kill(pid, SIGKILL);
+                killed = true;
+                continue;
+            }
+            wait = std::min(wait, toKill);
+        }
+        if (::poll(fds, 2, static_cast<int>(wait.count())) <= 0)
             continue;
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0)

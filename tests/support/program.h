@@ -19,6 +19,9 @@ struct ProgramLaunch {
     int timeoutSeconds = 120;
     // Called after each piece of output with the process id and the output so far.
     std::function<void(pid_t pid, const std::string& out)> onOutput;
+    // When not negative: the process is killed with SIGKILL this many milliseconds after its
+    // start, wherever it is (a power cut as the program sees it).
+    int killAfterMs = -1;
 };
 
 struct ProgramRun {

@@ -335,6 +335,39 @@ INSTANTIATE_TEST_SUITE_P(Codes, UnattendedWayOut, ::testing::Range<size_t>(0, Wa
                              return std::string(WaysOut()[param.param].name);
                          });
 
+// With a display but no usable Qt dialog (the display refuses the connection, or the module
+// setup-qt.so is not beside the program) and no terminal, the program says why and how to run
+// unattended in one line, ends with code 2 and changes nothing.
+TEST_F(Unattended, WithoutAUsableQtDialogOrATerminalSaysWhyInOneLine) {
+    struct Case {
+        const char* name;
+        bool moduleBeside;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"DisplayRefuses", true, "the display :9873 refused the connection"},
+        {"NoModule", false, fs::canonical(addon).string() + "/setup-qt.so is missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(addon + "/setup");
+        if (c.moduleBeside)
+            fs::create_symlink(Q3_SETUP, addon + "/setup");
+        else
+            fs::copy_file(Q3_SETUP, addon + "/setup");
+        const ProgramRun run =
+            RunProgram({{"./setup"}, addon, {"DISPLAY=:9873"}, {"WAYLAND_DISPLAY"}, false, 120});
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_EQ(run.ErrLines(),
+                  std::vector<std::string>{"setup: no Qt dialog (" + c.why +
+                                           ") and no terminal; run \"setup --unattended\" to "
+                                           "install without questions (\"setup --help\" tells "
+                                           "more)"});
+        EXPECT_EQ(run.out, "");
+        ExpectGameUntouched();
+    }
+}
+
 TEST_F(Unattended, HelpListsTheOptionsAndTheCodes) {
     const ProgramRun run = Setup({"--help"});
     EXPECT_EQ(run.status, 0);

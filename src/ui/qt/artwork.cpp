@@ -1,8 +1,7 @@
 #include "ui/qt/artwork.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QImageReader>
+#include <QImage>
 #include <QPixmap>
 #include <map>
 
@@ -68,6 +67,44 @@ QImage LoadBitmap(int resource) {
     return image;
 }
 
+namespace {
+
+// One image of an icon file: a PNG, or a device-independent bitmap whose height counts its AND
+// mask too, read as the BMP file it would be (Qt reads BMP itself; its ICO reader is a plugin
+// that would have to be found and loaded first, and the bundle does not carry it).
+QImage ReadIconImage(const QByteArray& bytes, qsizetype offset, qsizetype length) {
+    if (offset < 0 || length < 40 || offset + length > bytes.size())
+        return {};
+    const QByteArray data = bytes.mid(offset, length);
+    QImage image;
+    if (data.startsWith("\x89PNG")) {
+        image.loadFromData(data, "PNG");
+        return image;
+    }
+    const qsizetype header = Dword(data, 0);
+    const int bpp = static_cast<int>(Word(data, 14));
+    const qsizetype colours = Dword(data, 32) != 0 ? Dword(data, 32) : bpp <= 8 ? 1 << bpp : 0;
+    if (header < 40 || header > length)
+        return {};
+    QByteArray file("BM", 2);
+    auto put32 = [&file](unsigned v) {
+        for (int i = 0; i < 4; ++i)
+            file.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    put32(static_cast<unsigned>(14 + length));
+    put32(0);
+    put32(static_cast<unsigned>(14 + header + 4 * colours));
+    QByteArray dib = data;
+    const unsigned height = Dword(data, 8) / 2;  // the colour rows without the mask's
+    for (int i = 0; i < 4; ++i)
+        dib[8 + i] = static_cast<char>((height >> (8 * i)) & 0xFF);
+    file.append(dib);
+    image.loadFromData(file, "BMP");
+    return image;
+}
+
+}  // namespace
+
 std::vector<IconImage> LoadIconImages() {
     QByteArray bytes = ReadResource(":/q3res/icon128.ico");
     std::vector<IconImage> images;
@@ -76,9 +113,6 @@ std::vector<IconImage> LoadIconImages() {
     const int count = static_cast<int>(Word(bytes, 4));
     if (bytes.size() < 6 + 16 * count)
         return images;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "ICO");
     for (int i = 0; i < count; ++i) {
         const int entry = 6 + 16 * i;
         IconImage image;
@@ -86,7 +120,8 @@ std::vector<IconImage> LoadIconImages() {
         if (image.size == 0)
             image.size = 256;
         image.bpp = static_cast<int>(Word(bytes, entry + 6));
-        if (!reader.jumpToImage(i) || !reader.read(&image.image))
+        image.image = ReadIconImage(bytes, Dword(bytes, entry + 12), Dword(bytes, entry + 8));
+        if (image.image.isNull())
             continue;
         ApplyMask(bytes, Dword(bytes, entry + 12), image.bpp, image.image);
         images.push_back(std::move(image));

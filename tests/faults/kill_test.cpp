@@ -1,0 +1,146 @@
+// The program killed outright (SIGKILL: no handler runs, nothing is cleaned up) at random moments
+// of a real install: during the downloads, the copies, the removals and the links. Whatever the
+// moment, every file of the game folder is the old one whole or the new one whole, a link is
+// whole, and the next run completes the install and leaves no temporary file behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <iostream>
+#include <random>
+
+#include "faults/fault_addon.h"
+
+namespace faults_test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The pacing of the killed runs: short pauses, so that a run lasts long enough to be killed in
+// each of its phases and a loop of runs stays short.
+const char* const kKilledPacing = "0.04";
+constexpr int kMostRuns = 20;
+constexpr auto kMostTime = std::chrono::seconds(50);
+
+class KillNine : public ::testing::Test, public FaultAddon {
+  protected:
+    // Every file of the game folder is an old or a new version whole; none that stays is gone.
+    void ExpectOldOrNewWhole(const std::string& when) {
+        const Files now = Snapshot(game);
+        for (const auto& [path, bytes] : now) {
+            if (IsTemporary(path))
+                continue;  // a cut-off copy; never taken for the file
+            const auto o = oldGame.find(path);
+            const auto n = newGame.find(path);
+            const bool isOld = o != oldGame.end() && o->second == bytes;
+            const bool isNew = n != newGame.end() && n->second == bytes;
+            EXPECT_TRUE(isOld || isNew)
+                << path << " is neither version whole (" << bytes.size() << " bytes) " << when;
+        }
+        for (const auto& [path, bytes] : oldGame) {
+            if (newGame.count(path) != 0) {
+                EXPECT_EQ(now.count(path), 1u) << path << " is gone " << when;
+            }
+        }
+        // A file the add-on folder holds is the one it ships or a whole download.
+        for (const auto& [path, bytes] : Snapshot(addon)) {
+            if (IsTemporary(path))
+                continue;
+            const auto s = shipped.find(path);
+            const auto f = fetched.find(path);
+            if (s != shipped.end()) {
+                EXPECT_EQ(bytes, s->second) << "add-on folder: " << path << " " << when;
+            }
+            if (f != fetched.end()) {
+                EXPECT_EQ(bytes, f->second) << "add-on folder: " << path << " " << when;
+            }
+        }
+    }
+
+    // The last caption the run printed: where it was killed.
+    static std::string LastLine(const ProgramRun& run) {
+        const auto lines = run.OutLines();
+        return lines.empty() ? "(before the first line)" : lines.back();
+    }
+};
+
+TEST_F(KillNine, AtAnyMomentLeavesEachFileOldOrNewWholeAndTheNextRunCompletes) {
+    // One whole run first: how long a run lasts at this pacing, and the links it makes.
+    const auto start = Clock::now();
+    const ProgramRun whole = Install(kKilledPacing);
+    const auto length =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    ASSERT_EQ(whole.status, 0) << whole.out << whole.err;
+    ASSERT_EQ(Snapshot(game), newGame);
+    const Files links = Snapshot(menu);
+    ASSERT_FALSE(links.empty());
+
+    std::random_device seed;
+    const unsigned seedValue = seed();
+    std::mt19937 pick(seedValue);
+    SCOPED_TRACE("random seed " + std::to_string(seedValue));
+    // Run i is killed at a random moment of the i-th of kMostRuns equal stretches of a run (and
+    // a little past its end), so that the kills fall into every phase.
+    std::uniform_real_distribution<double> within(0.0, 1.0);
+    const double stretch = static_cast<double>(length + length / 10) / kMostRuns;
+
+    std::map<std::string, int> killedAt;  // the last caption of each killed run
+    int killed = 0, leftovers = 0;
+    const auto loopStart = Clock::now();
+    for (int i = 0; i < kMostRuns && Clock::now() - loopStart < kMostTime; ++i) {
+        Reset();
+        const int ms = static_cast<int>((i + within(pick)) * stretch);
+        const std::string when = "after a kill at " + std::to_string(ms) + " ms";
+        const ProgramRun cut = Install(kKilledPacing, ms);
+        if (cut.signal == SIGKILL) {
+            ++killed;
+            ++killedAt[LastLine(cut)];
+        } else {
+            EXPECT_EQ(cut.status, 0) << cut.out << cut.err;  // it ended before the kill
+        }
+        ExpectOldOrNewWhole(when + " (" + LastLine(cut) + ")");
+        // The links made by the earlier runs are whole: replaced whole or not touched.
+        for (const auto& [path, bytes] : Snapshot(menu)) {
+            if (!IsTemporary(path)) {
+                const auto made = links.find(path);
+                EXPECT_TRUE(made != links.end() && made->second == bytes)
+                    << "link " << path << " " << when;
+            }
+        }
+        if (!Temporaries(game).empty() || !Temporaries(addon).empty() || !Temporaries(menu).empty())
+            ++leftovers;
+
+        // The next run completes the install and cleans up after the killed one.
+        const ProgramRun again = Install();
+        ASSERT_EQ(again.status, 0) << when << "\n" << again.out << again.err;
+        EXPECT_EQ(Snapshot(game), newGame) << when;
+        EXPECT_EQ(Snapshot(menu), links) << when;
+        EXPECT_TRUE(Temporaries(addon).empty()) << when;
+        if (HasFailure())
+            break;
+    }
+    EXPECT_GT(killed, 0);
+    std::cout << "killed " << killed << " runs (" << leftovers
+              << " left temporary files, all gone after the next run), in a run of " << length
+              << " ms; killed during:\n";
+    for (const auto& [caption, count] : killedAt)
+        std::cout << "  " << count << "  " << caption << "\n";
+}
+
+TEST_F(KillNine, TemporaryFilesLeftBehindAreNeverTakenForTheFile) {
+    // What a killed run can leave: temporary files of the right size with other bytes, beside
+    // the game folder's files and the downloads.
+    const std::vector<std::string> left = {
+        game + "/baseoa/~big.pk3.tmp", game + "/baseoa/~zz-q3setup-demo.pk3.tmp",
+        addon + "/baseoa/~dl.pk3.tmp", addon + "/baseoa/~q3setup-demo-readme.txt.tmp"};
+    const std::vector<size_t> sizes = {kBigSize, 289, kDownloadSize, 270};
+    for (size_t i = 0; i < left.size(); ++i)
+        WriteFile(left[i], testing_support::Bytes(sizes[i], 9));
+    const ProgramRun run = Install();
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(Snapshot(game), newGame);
+    EXPECT_TRUE(Temporaries(addon).empty());
+}
+
+}  // namespace
+}  // namespace faults_test
