@@ -67,6 +67,20 @@ double TimeCopyFile(const std::string& folder, const std::string& name) {
     return ok ? Seconds(end - start) : -1;
 }
 
+// cp, then the copy flushed to the disk (fsync), as G_CopyFile flushes its copy before it renames
+// it into place: the floor of a copy that survives a power cut.
+double TimeCpFlushed(const std::string& source, const std::string& destination) {
+    Clock::time_point start = Clock::now();
+    if (TimeCp(source, destination) < 0)
+        return -1;
+    int fd = ::open(destination.c_str(), O_WRONLY | O_CLOEXEC);
+    bool ok = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    Clock::time_point end = Clock::now();
+    return ok ? Seconds(end - start) : -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,7 +108,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write the source\n");
         status = 1;
     }
-    std::vector<double> ours, theirs, plain;
+    std::vector<double> ours, theirs, plain, flushed;
+    const std::string flushedCopy = dir + "/cp-flushed.pk3";
     for (int r = 0; r < rounds && status == 0; ++r) {
         fs::remove(cpCopy);
         fs::remove(copied);
@@ -105,7 +120,10 @@ int main(int argc, char** argv) {
         double o = TimeCopyFile(game, source);
         ::sync();
         double p = TimeReadWrite(source, plainCopy);
-        if (t < 0 || o < 0 || p < 0) {
+        fs::remove(flushedCopy);
+        ::sync();
+        double f = TimeCpFlushed(source, flushedCopy);
+        if (t < 0 || o < 0 || p < 0 || f < 0) {
             std::fprintf(stderr, "a copy failed\n");
             status = 1;
             break;
@@ -113,8 +131,10 @@ int main(int argc, char** argv) {
         theirs.push_back(t);
         ours.push_back(o);
         plain.push_back(p);
-        std::printf("  round %d: G_CopyFile %.3f s, cp %.3f s, read/write %.3f s\n", r + 1, o, t,
-                    p);
+        flushed.push_back(f);
+        std::printf(
+            "  round %d: G_CopyFile %.3f s, cp %.3f s, read/write %.3f s, cp + fsync %.3f s\n",
+            r + 1, o, t, p, f);
     }
     if (status == 0 && !(SameContents(source, copied) && SameContents(source, cpCopy) &&
                          SameContents(source, plainCopy))) {
@@ -133,6 +153,9 @@ int main(int argc, char** argv) {
                     Median(theirs), Median(plain));
         std::printf("ratio:       %.2fx of cp (goal: within 1.20x) %s; %.2fx of read/write\n",
                     ratio, bench::Verdict(quick, ratio <= 1.2), o / p);
+        // G_CopyFile flushes its copy to the disk before the rename; cp does not.
+        std::printf("             %.2fx of cp + fsync of the copy (%.3f s, best of %d)\n",
+                    o / Best(flushed), Best(flushed), rounds);
     }
 
     fs::current_path(previous);

@@ -3,6 +3,7 @@
 // every call is a control call that the UI thread handles before it returns.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "ui/controls.h"
@@ -11,6 +12,10 @@
 // latest caption. A caption that does not fit is cut to the buffer, never written past it.
 extern char (&g_szProgressText)[1024];
 
+// A line counts in the caller's units, 64 bits wide (bytes, KiB, weighted units of the whole
+// install). The bar takes 32-bit values; a range wider than that is shown in units scaled down
+// by a power of two, so that the bar's range fits and every position keeps its proportion: the
+// bar ends full when the position reaches the range, whatever the size.
 class ProgressLine {
   public:
     ProgressLine(ui::Control* bar, ui::Control* label) : m_pBar(bar), m_pLabel(label) {}
@@ -24,18 +29,22 @@ class ProgressLine {
     // Appends text to the label's current caption.
     void AppendText(const char* text);
     // Shows a fixed caption, then sets range and position.
-    void Setup(std::string caption, int range, int pos);
-    // Range 0..range (16 bits, as the bar takes it), then the position.
-    void SetRangeAndPos(int range, int pos);
-    void SetPos(int pos);
-    void Step(int amount);
+    void Setup(std::string caption, int64_t range, int64_t pos);
+    // Range 0..range, then the position.
+    void SetRangeAndPos(int64_t range, int64_t pos);
+    void SetPos(int64_t pos);
+    void Step(int64_t amount);
     // The position this line last set or advanced, not read back from the bar.
-    int GetPos() const {
+    int64_t GetPos() const {
         return m_nPos;
     }
 
   private:
+    // A value of the line in the bar's units.
+    int BarValue(int64_t value) const;
+
     ui::Control* m_pBar;
     ui::Control* m_pLabel;
-    int m_nPos = 0;
+    int64_t m_nPos = 0;
+    int m_shift = 0;  // the bar's unit is 2^m_shift of the line's
 };

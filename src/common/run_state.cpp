@@ -21,7 +21,9 @@ void G_ResetRunState() {
     run.download.currentServer = 0;
     run.folderCheck.fixedDrives.reset();
     run.files.programsFolder.reset();
+    std::vector<char>().swap(run.files.piece);
     run.progress.text[0] = '\0';
     run.install.outcome = InstallOutcome::None;
+    run.pauses = PauseState{};
     run.wizard.step = 0;
 }

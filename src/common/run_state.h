@@ -24,9 +24,15 @@ struct FolderCheckState {
     std::optional<std::vector<std::string>> fixedDrives;
 };
 
-// Local files: the block buffer of the copy and the programs folder, looked up once.
+// The copy moves data in pieces of this many bytes (a whole number of blocks); its progress still
+// advances block by block.
+constexpr unsigned kCopyPieceSize = 64 * kBlockSize;
+
+// Local files: the block buffer, the copy's piece buffer (made at the first copy) and the
+// programs folder, looked up once.
 struct LocalFileState {
     std::array<char, kBlockSize> block{};
+    std::vector<char> piece;
     std::optional<std::string> programsFolder;
 };
 
@@ -60,6 +66,14 @@ struct InstallState {
     InstallOutcome outcome = InstallOutcome::None;
 };
 
+// The fixed pauses (common/pauses.h): what the run plans, and what they have held so far, in
+// milliseconds before pacing.
+struct PauseState {
+    uint64_t plannedMs = 0;
+    uint64_t madeMs = 0;   // the full lengths of the pauses made so far
+    uint64_t spentMs = 0;  // what they held
+};
+
 // The wizard: the presses of Next so far.
 struct WizardState {
     int step = 0;
@@ -78,6 +92,7 @@ struct RunState {
     DownloadState download;
     ProgressState progress;
     InstallState install;
+    PauseState pauses;
     WizardState wizard;
 };
 

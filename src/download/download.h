@@ -25,7 +25,7 @@ constexpr int kDownloadBroken = 6;
 // kHttpBit.
 // digest: the file's SHA-256 in hexadecimal when the script gives one; a file that arrives with
 // another is deleted and the next server tried, as for a size mismatch.
-int G_DownloadRequiredFile(int mask, const std::string& name, uint32_t expectedSize,
+int G_DownloadRequiredFile(int mask, const std::string& name, uint64_t expectedSize,
                            ProgressLine* item, ProgressLine* overall,
                            const std::string& digest = std::string());
 // true: the session, opened on first use (null when it cannot be); false: closes everything.
@@ -52,16 +52,17 @@ inet::HttpConnection* G_ConnectToHTTP(const std::string& address, uint16_t port,
 
 // ---- Remote files ------------------------------------------------------------------------
 // Closes the file the previous call opened, then opens path + name on the server for reading
-// and stores the server's size (0 when it gives none). Null when the server cannot deliver the
-// file; an empty address only closes. The file stays valid until the next call.
+// and stores the server's size (0 when it gives none; 64 bits, for files of 4 GiB and more). Null
+// when the server cannot deliver the file; an empty address only closes. The file stays valid until
+// the next call.
 inet::RemoteFile* G_FileHandleFtp(std::string address, std::string path, std::string name,
-                                  uint32_t* size, ProgressLine* line, std::string user,
+                                  uint64_t* size, ProgressLine* line, std::string user,
                                   std::string password, uint16_t port = 21);
 // HTTP lines never send credentials and follow no redirection. HTTPS lines (secure) send theirs
 // (Basic) to their own address and port only, and follow at most kMaxRedirects redirections,
 // each to an https URL.
 inet::HttpFile* G_FileHandleHTTP(std::string address, std::string path, std::string name,
-                                 uint32_t* size, ProgressLine* line, uint16_t port = 80,
+                                 uint64_t* size, ProgressLine* line, uint16_t port = 80,
                                  bool secure = false, std::string user = std::string(),
                                  std::string password = std::string());
 constexpr int kMaxRedirects = 5;
@@ -79,9 +80,10 @@ bool G_IsRedirectStatus(uint32_t status);
 // The Base64 of bytes (the value of a Basic Authorization header).
 std::string G_Base64(const std::string& bytes);
 // The size of the file at path on the server, 0 when none is found.
-uint32_t G_GetFtpFileSize(inet::FtpConnection& connection, const std::string& path);
-// The Content-Length of a sent request read as atol does, 0 when there is none.
-uint32_t G_GetHttpContentLength(inet::HttpFile& file);
+uint64_t G_GetFtpFileSize(inet::FtpConnection& connection, const std::string& path);
+// The Content-Length of a sent request read as atol does (64 bits wide on every host), 0 when
+// there is none.
+uint64_t G_GetHttpContentLength(inet::HttpFile& file);
 
 // ---- Required-file download --------------------------------------------------------------
 // From index on, the first server the mask allows: true with its entry, the path extended by

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/paths.h"
+#include "common/pauses.h"
 #include "common/reports.h"
 #include "common/run_state.h"
 #include "download/download.h"
@@ -30,7 +31,7 @@ auto Contact(std::unique_ptr<RemoteFile>& held, const std::string& address, Prog
     if (connection == nullptr) {
         if (line != nullptr)
             line->AppendText(" ... failed!");
-        plat::Sleep(1000);  // lets the caption be read
+        G_Pause(1000);  // lets the caption be read
     }
     return connection;
 }
@@ -38,7 +39,7 @@ auto Contact(std::unique_ptr<RemoteFile>& held, const std::string& address, Prog
 }  // namespace
 
 inet::RemoteFile* G_FileHandleFtp(std::string address, std::string path, std::string name,
-                                  uint32_t* size, ProgressLine* line, std::string user,
+                                  uint64_t* size, ProgressLine* line, std::string user,
                                   std::string password, uint16_t port) {
     std::unique_ptr<inet::RemoteFile>& held = G_RunState().download.ftpFile;
     inet::FtpConnection* connection =
@@ -59,7 +60,7 @@ inet::RemoteFile* G_FileHandleFtp(std::string address, std::string path, std::st
     return held.get();
 }
 
-uint32_t G_GetFtpFileSize(inet::FtpConnection& connection, const std::string& path) {
+uint64_t G_GetFtpFileSize(inet::FtpConnection& connection, const std::string& path) {
     uint64_t size = 0;
     try {
         if (!connection.GetFileSize(path, size))
@@ -67,11 +68,11 @@ uint32_t G_GetFtpFileSize(inet::FtpConnection& connection, const std::string& pa
     } catch (const InternetException&) {
         return 0;  // a lookup that finds nothing is no failure worth a report
     }
-    return static_cast<uint32_t>(size);  // the low 32 bits
+    return size;
 }
 
 inet::HttpFile* G_FileHandleHTTP(std::string address, std::string path, std::string name,
-                                 uint32_t* size, ProgressLine* line, uint16_t port, bool secure,
+                                 uint64_t* size, ProgressLine* line, uint16_t port, bool secure,
                                  std::string user, std::string password) {
     std::unique_ptr<inet::HttpFile>& held = G_RunState().download.httpFile;
     inet::HttpConnection* connection =
@@ -136,7 +137,7 @@ inet::HttpFile* G_FileHandleHTTP(std::string address, std::string path, std::str
         if (connection == nullptr) {
             if (line != nullptr)
                 line->AppendText(" ... failed!");
-            plat::Sleep(1000);
+            G_Pause(1000);
             return nullptr;
         }
     }
@@ -148,7 +149,7 @@ inet::HttpFile* G_FileHandleHTTP(std::string address, std::string path, std::str
         if (line != nullptr)
             line->AppendText(note);
         G_CloseAndRelease(held);
-        plat::Sleep(1000);
+        G_Pause(1000);
         return nullptr;
     }
     if (size != nullptr)
@@ -244,9 +245,10 @@ std::string G_Base64(const std::string& bytes) {
     return out;
 }
 
-uint32_t G_GetHttpContentLength(inet::HttpFile& file) {
+uint64_t G_GetHttpContentLength(inet::HttpFile& file) {
     std::string text;
     if (!file.QueryContentLength(text))
         return 0;
-    return static_cast<uint32_t>(std::atol(text.c_str()));
+    // atoll: the C library's atol is 32 bits wide on Windows.
+    return static_cast<uint64_t>(std::atoll(text.c_str()));
 }

@@ -1,9 +1,11 @@
 // Fetching one missing required file: the server rotation, the temporary file, the block loop
 // and the rename into place.
+#include <algorithm>
 #include <memory>
 
 #include "common/open_file.h"
 #include "common/paths.h"
+#include "common/pauses.h"
 #include "common/reports.h"
 #include "common/run_state.h"
 #include "download/download.h"
@@ -98,7 +100,7 @@ void G_RemoveTempDownload(const std::string& name) {
     plat::DeleteFile(G_TempDownloadName(name));
 }
 
-int G_DownloadRequiredFile(int mask, const std::string& name, uint32_t expectedSize,
+int G_DownloadRequiredFile(int mask, const std::string& name, uint64_t expectedSize,
                            ProgressLine* item, ProgressLine* overall, const std::string& digest) {
     item->Setup("", 1, 0);
     if (g_currentServer == -1)
@@ -112,7 +114,7 @@ int G_DownloadRequiredFile(int mask, const std::string& name, uint32_t expectedS
             return kDownloadNoServer;
 
         inet::RemoteFile* remote = nullptr;
-        uint32_t remoteSize = 0;
+        uint64_t remoteSize = 0;
         const uint16_t port = g_files_inetpaths.GetPort(g_currentServer);
         if (protocol == CServerList::kFtp)
             remote =
@@ -128,14 +130,14 @@ int G_DownloadRequiredFile(int mask, const std::string& name, uint32_t expectedS
         std::unique_ptr<File> temp = G_OpenTempDownload(name);
         if (!temp) {
             item->SetText("Local file-system failure ...");
-            plat::Sleep(1000);
+            G_Pause(1000);
             return kDownloadLocalFailure;
         }
-        uint32_t count = 0;
+        uint64_t count = 0;
 
         if (remoteSize != 0 && remoteSize != expectedSize) {
             item->SetText("File size mismatch ...  Aborting!");
-            plat::Sleep(1000);
+            G_Pause(1000);
             G_CloseTransfer(std::move(temp));
             G_RemoveTempDownload(name);
             ++g_currentServer;
@@ -145,30 +147,37 @@ int G_DownloadRequiredFile(int mask, const std::string& name, uint32_t expectedS
             remoteSize = expectedSize;
 
         item->SetText("Downloading %s", fileName.c_str());
-        item->SetRangeAndPos(static_cast<int>(expectedSize / 1024), static_cast<int>(count / 1024));
-        const int overallStart = overall != nullptr ? overall->GetPos() : 0;
+        item->SetRangeAndPos(static_cast<int64_t>(expectedSize / 1024),
+                             static_cast<int64_t>(count / 1024));
+        const int64_t overallStart = overall != nullptr ? overall->GetPos() : 0;
 
         // Each read asks for no more than the file still lacks, so the temporary file never
         // grows past its size.
         count = G_MoveBlocks(
-            remoteSize, [&](uint32_t missing) { return G_GetFileBlock(*remote, *temp, missing); },
-            [&](uint32_t moved) {
-                item->SetPos(static_cast<int>(moved / 1024));
+            remoteSize,
+            [&](uint64_t missing) {
+                return G_GetFileBlock(
+                    *remote, *temp, static_cast<unsigned>(std::min<uint64_t>(missing, kBlockSize)));
+            },
+            [&](uint64_t moved) {
+                item->SetPos(static_cast<int64_t>(moved / 1024));
+                // The counts are 64 bits wide, so the captions stay right past 4 GiB.
                 if (remoteSize > 4096)
-                    item->SetText("Downloading %s - %ik of %ik", fileName.c_str(),
-                                  static_cast<int>(moved / 1024),
-                                  static_cast<int>(remoteSize / 1024));
+                    item->SetText("Downloading %s - %lldk of %lldk", fileName.c_str(),
+                                  static_cast<long long>(moved / 1024),
+                                  static_cast<long long>(remoteSize / 1024));
                 else
-                    item->SetText("Downloading %s - %i of %i bytes", fileName.c_str(),
-                                  static_cast<int>(moved), static_cast<int>(remoteSize));
+                    item->SetText("Downloading %s - %lld of %lld bytes", fileName.c_str(),
+                                  static_cast<long long>(moved),
+                                  static_cast<long long>(remoteSize));
                 if (overall != nullptr)
-                    overall->SetPos(overallStart + static_cast<int>(moved / 1024));
+                    overall->SetPos(overallStart + static_cast<int64_t>(moved / 1024));
             });
 
         // Complete means exactly the size the file must have, and a transfer that ends there: a
         // server without a length may send more, and is read one byte past the size to notice.
         const bool whole = count == remoteSize && G_TransferEnded(*remote);
-        plat::Sleep(250);
+        G_Pause(250);
         const bool written = G_CloseTransfer(std::move(temp));
         // Blocks that never reached the disk leave the file short as surely as a broken
         // transfer does. What a failed download left is never installed, nor kept.
@@ -180,7 +189,7 @@ int G_DownloadRequiredFile(int mask, const std::string& name, uint32_t expectedS
         // rename, and the next server tried, as for a size mismatch.
         if (!digest.empty() && !G_FileHasDigest(G_TempDownloadName(name), digest, item)) {
             item->SetText("File digest mismatch ...  Aborting!");
-            plat::Sleep(1000);
+            G_Pause(1000);
             G_RemoveTempDownload(name);
             ++g_currentServer;
             continue;

@@ -1,8 +1,11 @@
 #include "files/copy_remove.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "common/open_file.h"
+#include "common/pauses.h"
 #include "common/reports.h"
 #include "files/file_helpers.h"
 #include "platform/host.h"
@@ -29,16 +32,34 @@ bool DestinationReplaceable(const std::string& destination) {
     return true;
 }
 
+// Moves up to one piece of the copy (no more than missing bytes); the bytes moved, 0 at the end
+// or on failure (reported as a failed block).
+unsigned MovePiece(File& source, File& target, int64_t missing) {
+    std::vector<char>& piece = G_RunState().files.piece;
+    if (piece.empty())
+        piece.resize(kCopyPieceSize);
+    const unsigned most =
+        static_cast<unsigned>(std::min<int64_t>(missing, static_cast<int64_t>(piece.size())));
+    unsigned count;
+    try {
+        count = source.Read(piece.data(), most);
+    } catch (const FileException& e) {
+        G_ReportFileException(e, "G_GetFileBlock");
+        return 0;
+    }
+    return G_WriteFileBlock(target, piece.data(), count) ? count : 0;
+}
+
 }  // namespace
 
-bool G_CheckRequiredFile(const std::string& name, int expectedSize, std::string installFolder) {
+bool G_CheckRequiredFile(const std::string& name, int64_t expectedSize, std::string installFolder) {
     std::unique_ptr<File> file = G_OpenFile(name.c_str(), File::modeRead);
     if (!file && !installFolder.empty()) {
         file = G_OpenFile(G_JoinPath(installFolder, name).c_str(), File::modeRead);
     }
     if (!file)
         return false;
-    int32_t length = G_GetFileLegnth(*file);
+    int64_t length = G_GetFileLegnth(*file);
     Release(file);
     return length == expectedSize;
 }
@@ -59,7 +80,7 @@ bool G_CopyFile(const std::string& installFolder, const std::string& name, Progr
     std::unique_ptr<File> source = G_OpenFile(name.c_str(), File::modeRead | File::typeBinary);
     if (!source)
         return false;
-    const int32_t length = G_GetFileLegnth(*source);
+    const int64_t length = G_GetFileLegnth(*source);
 
     item->Setup("", length / 1024, 0);
     item->SetText("Copying %s", G_StripPath(name).c_str());
@@ -74,12 +95,18 @@ bool G_CopyFile(const std::string& installFolder, const std::string& name, Progr
         return false;
     }
 
-    const int base = overall->GetPos();
-    const int32_t count = G_MoveBlocks(
-        length, [&](int32_t) { return G_GetFileBlock(*source, *target); },
-        [&](int32_t moved) {
-            item->SetPos(moved / 1024);
-            overall->SetPos(base + moved / 4096);
+    // The data moves in pieces of many blocks; the lines still show every block of 4096 bytes,
+    // as a copy block by block would.
+    const int64_t base = overall->GetPos();
+    int64_t shown = 0;
+    const int64_t count = G_MoveBlocks(
+        length, [&](int64_t missing) { return MovePiece(*source, *target, missing); },
+        [&](int64_t moved) {
+            while (shown < moved) {
+                shown = std::min<int64_t>(shown + kBlockSize, moved);
+                item->SetPos(shown / 1024);
+                overall->SetPos(base + shown / 4096);
+            }
         });
 
     Release(source);
@@ -106,7 +133,7 @@ bool G_CopyFile(const std::string& installFolder, const std::string& name, Progr
     }
 
     item->SetRangeAndPos(1, 1);
-    plat::Sleep(250);
+    G_Pause(250);
     return true;
 }
 
@@ -117,6 +144,6 @@ bool G_RemoveFile(const std::string& folder, const std::string& name, ProgressLi
     if (!plat::DeleteFile(path))
         return false;
     item->SetPos(1);
-    plat::Sleep(250);
+    G_Pause(250);
     return true;
 }

@@ -4,22 +4,22 @@
 #include "common/reports.h"
 #include "platform/host.h"
 
-int32_t G_GetFileLegnth(File& file) {
+int64_t G_GetFileLegnth(File& file) {
     try {
         uint64_t length = file.Seek(0, File::end);
         file.Seek(0, File::begin);
-        return static_cast<int32_t>(length);
+        return static_cast<int64_t>(length);
     } catch (const FileException& e) {
         G_ReportFileException(e, "G_GetFileLegnth");
         return 0;
     }
 }
 
-int32_t G_GetFileLengthByName(const std::string& path) {
+int64_t G_GetFileLengthByName(const std::string& path) {
     std::unique_ptr<File> file = G_OpenFile(path.c_str(), File::modeRead | File::typeBinary);
     if (!file)
         return 0;
-    int32_t length = G_GetFileLegnth(*file);
+    int64_t length = G_GetFileLegnth(*file);
     file->Abort();
     return length;
 }

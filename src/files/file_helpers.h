@@ -12,10 +12,11 @@
 #include "common/run_state.h"
 #include "platform/file.h"
 
-// The length of an open file; the file is left at its start. 0 when it cannot be taken.
-int32_t G_GetFileLegnth(File& file);
+// The length of an open file (64 bits: files of 4 GiB and more); the file is left at its start.
+// 0 when it cannot be taken.
+int64_t G_GetFileLegnth(File& file);
 // The length of the named file, 0 when it cannot be opened or measured.
-int32_t G_GetFileLengthByName(const std::string& path);
+int64_t G_GetFileLengthByName(const std::string& path);
 // True when every byte was written.
 bool G_WriteFileBlock(File& file, const void* data, unsigned count);
 // Moves at most 4096 bytes from source to destination; the count moved, 0 at the end or on failure.

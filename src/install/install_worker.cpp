@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/paths.h"
+#include "common/pauses.h"
 #include "common/progress_line.h"
 #include "download/download.h"
 #include "files/copy_remove.h"
@@ -22,8 +23,9 @@ namespace {
 struct EndOfRun {};
 
 // A size as the C library's atol reads it: blanks skipped, an optional sign, then digits up to
-// the first other character; no digits give 0. Too large a number stops at the 32-bit limit.
-int32_t ReadSize(const std::string& text) {
+// the first other character; no digits give 0. Sizes are 64 bits wide, so files of 4 GiB and more
+// can be listed; too large a number stops at the 64-bit limit.
+int64_t ReadSize(const std::string& text) {
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
         ++i;
@@ -32,15 +34,17 @@ int32_t ReadSize(const std::string& text) {
         negative = text[i++] == '-';
     int64_t value = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > INT32_MAX)
-            return negative ? INT32_MIN : INT32_MAX;
+        const int digit = text[i] - '0';
+        if (value > (INT64_MAX - digit) / 10)
+            return negative ? INT64_MIN : INT64_MAX;
+        value = value * 10 + digit;
     }
-    return static_cast<int32_t>(negative ? -value : value);
+    return negative ? -value : value;
 }
 
 // One installation, phase by phase. The worker walks every list from its last entry to its first
-// and paces its display with pauses of 250 ms at fixed points.
+// and paces its display with pauses of 250 ms at fixed points, bounded for the whole run
+// (common/pauses.h).
 class InstallRun {
   public:
     explicit InstallRun(WorkerDialog& dlg)
@@ -62,7 +66,7 @@ class InstallRun {
 
   private:
     int InstallCount() const { return static_cast<int>(g_files_install.size()); }
-    uint32_t SizeAt(int i) const { return m_sizes[static_cast<size_t>(i)]; }
+    int64_t SizeAt(int i) const { return m_sizes[static_cast<size_t>(i)]; }
     // A file at hand with its size must also have the digest its line pins, if any; with
     // another it counts as missing.
     bool DigestHolds(int i, const std::string& name) {
@@ -72,39 +76,49 @@ class InstallRun {
     void Start() {
         m_overall.Setup("Initialising script engine ...", 1, 0);
         m_item.Setup("Compiling run-time directives ...", 1, 0);
-        plat::Sleep(250);
+        G_Pause(250);
     }
 
     // Every entry is split into its name and size, and the bare name is stored back into the
     // list. A file at hand counts its size once (the copy), a missing one five times (four for
-    // the download, one for the copy); every entry, deletion and link counts 100 more.
+    // the download, one for the copy); every entry, deletion and link counts 100 more. The sum
+    // is 64 bits wide: it holds any number of files of any size a script can list.
     void Weigh() {
         const int n = InstallCount();
         m_sizes.assign(static_cast<size_t>(n), 0);
         m_digests.assign(static_cast<size_t>(n), std::string());
-        uint32_t weighted = 0;
+        uint64_t weighted = 0;
         for (int i = n - 1; i >= 0; --i) {
             std::string& entry = g_files_install[static_cast<size_t>(i)];
-            m_digests[static_cast<size_t>(i)] = G_SplitInstallEntry(entry).digest;
-            std::string name;
-            std::string sizeText = entry;
-            if (size_t comma = entry.find(','); comma != std::string::npos) {
-                name = entry.substr(0, comma);
-                sizeText = entry.substr(comma + 1);
-            }
-            const int32_t size = ReadSize(sizeText);
+            const InstallEntry fields = G_SplitInstallEntry(entry);
+            const std::string name = fields.name;
+            const int64_t size = ReadSize(fields.sizeText);
+            m_digests[static_cast<size_t>(i)] = fields.digest;
             entry = name;
-            m_sizes[static_cast<size_t>(i)] = static_cast<uint32_t>(size);
-            if (G_CheckRequiredFile(name, size, m_folder) && DigestHolds(i, name))
-                weighted += static_cast<uint32_t>(size);
-            else
-                weighted += 5u * static_cast<uint32_t>(size);
+            m_sizes[static_cast<size_t>(i)] = size;
+            // A negative size matches no file and weighs nothing; the sum stops at its limit.
+            const uint64_t bytes = size > 0 ? static_cast<uint64_t>(size) : 0;
+            const uint64_t weight =
+                G_CheckRequiredFile(name, size, m_folder) && DigestHolds(i, name) ? 1 : 5;
+            weighted =
+                bytes > (UINT64_MAX - weighted) / weight ? UINT64_MAX : weighted + weight * bytes;
             m_total += 100;
         }
-        m_total += static_cast<int32_t>(weighted / 4096);
-        m_total += 100 * (n + static_cast<int>(g_files_delete.size()));
-        m_total += 100 * static_cast<int32_t>(g_files_create.size());
+        m_total += static_cast<int64_t>(weighted / 4096);
+        m_total += 100 * (int64_t{n} + static_cast<int64_t>(g_files_delete.size()));
+        m_total += 100 * static_cast<int64_t>(g_files_create.size());
         m_total += 200;
+        PlanPauses();
+    }
+
+    // The pauses of a run without failures: one at the start and one at the end, five for each
+    // required file (its check, the file at hand or its download, its copy, and the two of its
+    // removal from the current directory), one for each deletion and one for each link.
+    void PlanPauses() {
+        const uint64_t pauses = 2 + 5 * static_cast<uint64_t>(g_files_install.size()) +
+                                static_cast<uint64_t>(g_files_delete.size()) +
+                                static_cast<uint64_t>(g_files_create.size());
+        G_PlanPauses(250 * pauses);
     }
 
     // Each required file must be at hand with its size; a missing one is fetched when the user
@@ -116,20 +130,20 @@ class InstallRun {
             const std::string name = g_files_install[static_cast<size_t>(i)];
             m_item.Setup("", 1, 0);
             m_item.SetText("Checking %s", G_StripPath(name).c_str());
-            plat::Sleep(250);
+            G_Pause(250);
             if (name.empty())
                 continue;
-            if (G_CheckRequiredFile(name, static_cast<int>(SizeAt(i)), m_folder) &&
-                DigestHolds(i, name)) {
+            if (G_CheckRequiredFile(name, SizeAt(i), m_folder) && DigestHolds(i, name)) {
                 m_overall.Step(100);
                 m_item.SetPos(1);
-                plat::Sleep(250);
+                G_Pause(250);
                 continue;
             }
             int result = kDownloadNoServer;
             if (m_dlg.DownloadChecked()) {
                 m_overall.SetText("Downloading required files...");
-                result = G_DownloadRequiredFile(m_dlg.ProtocolMask(), name, SizeAt(i), &m_item,
+                result = G_DownloadRequiredFile(m_dlg.ProtocolMask(), name,
+                                                static_cast<uint64_t>(SizeAt(i)), &m_item,
                                                 &m_overall, m_digests[static_cast<size_t>(i)]);
             }
             if (result != kDownloadOk)
@@ -152,8 +166,7 @@ class InstallRun {
         m_overall.SetText("Copying files...");
         for (int i = InstallCount() - 1; i >= 0; --i) {
             const std::string& name = g_files_install[static_cast<size_t>(i)];
-            if (G_GetFileLengthByName(G_JoinPath(m_folder, name)) ==
-                    static_cast<int32_t>(SizeAt(i)) &&
+            if (G_GetFileLengthByName(G_JoinPath(m_folder, name)) == SizeAt(i) &&
                 (m_digests[static_cast<size_t>(i)].empty() ||
                  G_FileHasDigest(G_JoinPath(m_folder, name), m_digests[static_cast<size_t>(i)])))
                 continue;
@@ -172,7 +185,7 @@ class InstallRun {
             if (!installedInPlace)
                 G_RemoveFile(".", g_files_install[static_cast<size_t>(i)], &m_item);
             m_overall.Step(100);
-            plat::Sleep(250);
+            G_Pause(250);
         }
     }
 
@@ -183,7 +196,7 @@ class InstallRun {
         for (int i = static_cast<int>(g_files_create.size()) - 1; i >= 0; --i) {
             m_overall.Step(100);
             G_CreateShortcut(m_folder, g_files_create[static_cast<size_t>(i)], &m_item);
-            plat::Sleep(250);
+            G_Pause(250);
         }
     }
 
@@ -191,7 +204,7 @@ class InstallRun {
         G_ManageInetSession(false);
         m_item.Setup("", 1, 1);
         m_overall.Setup("Finished", 1, 1);
-        plat::Sleep(250);
+        G_Pause(250);
         G_EndInstall(&m_dlg, InstallOutcome::Installed);
     }
 
@@ -199,9 +212,9 @@ class InstallRun {
     const std::string& m_folder;
     ProgressLine m_item;
     ProgressLine m_overall;
-    std::vector<uint32_t> m_sizes;       // the listed size of each files_install entry
+    std::vector<int64_t> m_sizes;        // the listed size of each files_install entry
     std::vector<std::string> m_digests;  // its SHA-256 pin, empty when the line gives none
-    int32_t m_total = 0;                 // the overall line's range
+    int64_t m_total = 0;                 // the overall line's range
 };
 
 }  // namespace

@@ -10,9 +10,9 @@
 
 namespace ui {
 
-// A progress bar's bound as PBM_SETRANGE carries it: 16 bits.
+// A progress bar's bound as PBM_SETRANGE32 carries it: the whole 32-bit value.
 inline int RangeBound(int value) {
-    return value & 0xFFFF;
+    return value;
 }
 
 // A progress bar's position, kept within its range (a range whose upper bound is below its lower

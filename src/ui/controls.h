@@ -101,7 +101,7 @@ class DialogView {
     virtual void ReplaceSel(int id, const std::string& text) = 0;
     // Edit box: the number of lines it shows; an empty box counts 1.
     virtual int GetLineCount(int id) = 0;
-    // Progress bar: the range is 16 bits wide each way, as PBM_SETRANGE carries it; positions
+    // Progress bar: the range is 32 bits wide each way, as PBM_SETRANGE32 carries it; positions
     // are kept within the range.
     virtual void SetRange(int id, int lower, int upper) = 0;
     virtual void SetPos(int id, int pos) = 0;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+
 #include <string>
 
 #include "common/progress_line.h"
@@ -48,10 +51,32 @@ TEST(ProgressLine, GetPosCountsStepsBeyondTheRange) {
     EXPECT_EQ(l.view.GetPos(ui::IDC_ITEM_PROGRESS), 1);  // the bar itself stays in its range
 }
 
-TEST(ProgressLine, RangeKeepsItsLow16Bits) {
-    Line l;
-    l.line.SetRangeAndPos(70000, 0);
-    EXPECT_EQ(l.view.State(ui::IDC_ITEM_PROGRESS).upper, 70000 & 0xFFFF);
+// A range the bar's 32 bits hold is shown as it is; a wider one in units scaled down by a power
+// of two. Either way the bar is half full at half the range and full at its end.
+TEST(ProgressLine, AnyRangeShowsInProportionAndEndsFull) {
+    struct Case {
+        int64_t range;
+        int barRange;
+    };
+    const Case cases[] = {
+        {70000, 70000},
+        {INT_MAX, INT_MAX},
+        {int64_t{INT_MAX} + 1, 1 << 30},
+        {int64_t{5} << 40, 5 << 28},
+        {INT64_MAX, static_cast<int>(INT64_MAX >> 32)},
+    };
+    for (const Case& c : cases) {
+        Line l;
+        l.line.SetRangeAndPos(c.range, 0);
+        const ui::ControlState bar = l.view.State(ui::IDC_ITEM_PROGRESS);
+        EXPECT_EQ(bar.upper, c.barRange) << c.range;
+        EXPECT_EQ(bar.pos, 0) << c.range;
+        l.line.SetPos(c.range / 2);
+        EXPECT_EQ(l.view.GetPos(ui::IDC_ITEM_PROGRESS), c.barRange / 2) << c.range;
+        l.line.Step(c.range - c.range / 2);
+        EXPECT_EQ(l.line.GetPos(), c.range);
+        EXPECT_EQ(l.view.GetPos(ui::IDC_ITEM_PROGRESS), c.barRange) << c.range;
+    }
 }
 
 TEST(ProgressLine, LongCaptionIsCutToTheBuffer) {

@@ -113,7 +113,7 @@ TEST_F(Connections, FtpAndHttpStayOpenSideBySide) {
     ASSERT_NE(G_ConnectToFTP("127.0.0.1", "", "", w.Port(0)), nullptr);
     EXPECT_EQ(w.Ftp(0).Logins(), 1);
     EXPECT_EQ(Ended(w.Ftp(0), 0), 0);
-    uint32_t size = 0;
+    uint64_t size = 0;
     EXPECT_NE(G_FileHandleFtp("127.0.0.1", "q3/", "a.pk3", &size, nullptr, "", "", w.Port(0)),
               nullptr);
     EXPECT_EQ(size, 3000u);
@@ -132,7 +132,7 @@ TEST_F(Connections, ClosingTheSessionClosesEverythingAndANewRequestStartsAfresh)
 
 TEST_F(Connections, HttpFileWithoutLengthHasSizeZeroAndNoProgressLineMeansNoCaption) {
     World w({HttpServing({{"a.pk3", Bytes(3000, 1)}}, {{"a.pk3", "nolength"}})});
-    uint32_t size = 77;
+    uint64_t size = 77;
     inet::HttpFile* file = G_FileHandleHTTP("127.0.0.1", "q3/", "A.pk3", &size, nullptr, w.Port(0));
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(size, 0u);
@@ -147,7 +147,7 @@ TEST_F(Connections, HttpFileWithoutLengthHasSizeZeroAndNoProgressLineMeansNoCapt
 
 TEST_F(Connections, FtpFileLeftOpenIsClosedByTheNextCall) {
     World w({Ftp({{"a.pk3", Bytes(300000, 1)}, {"b.pk3", Bytes(3000, 2)}})});
-    uint32_t size = 0;
+    uint64_t size = 0;
     inet::RemoteFile* a =
         G_FileHandleFtp("127.0.0.1", "q3/", "a.pk3", &size, &w.item, "", "", w.Port(0));
     ASSERT_NE(a, nullptr);
@@ -168,7 +168,7 @@ TEST_F(Connections, FtpFileLeftOpenIsClosedByTheNextCall) {
 TEST_F(Connections, MissingFtpFileIsReportedAndLeavesTheCaption) {
     World w({Ftp({})});
     DebugCapture capture;
-    uint32_t size = 5;
+    uint64_t size = 5;
     EXPECT_EQ(G_FileHandleFtp("127.0.0.1", "q3/", "none.pk3", &size, &w.item, "", "", w.Port(0)),
               nullptr);
     EXPECT_EQ(size, 0u);

@@ -109,7 +109,7 @@ class World {
     FtpServer& Ftp(size_t line) { return *m_ftp.at(line); }
     HttpServer& Http(size_t line) { return *m_http.at(line); }
 
-    int Download(int mask, const std::string& name, uint32_t expected,
+    int Download(int mask, const std::string& name, uint64_t expected,
                  const std::string& digest = std::string()) {
         return G_DownloadRequiredFile(mask, name, expected, &item, &overall, digest);
     }

@@ -89,5 +89,35 @@ TEST(DownloadLengthProgress, ReadsStopAtTheSize) {
     EXPECT_EQ(w.view.GetPos(ui::IDC_ITEM_PROGRESS), 4);
 }
 
+// Files past 4 GiB, as sparse files on the servers: the servers' sizes are read in 64 bits, and
+// the item line and its caption count the whole size. Each transfer is cut off early, so the
+// test moves a few blocks only.
+TEST(DownloadLengthProgress, SizesPastFourGiBAreReadWhole) {
+    testing_support::ScratchDir scratch;
+    testing_support::NoPauses noPauses;
+    constexpr uint64_t kFive = uint64_t{5} << 30;
+    Served http = HttpServing({}, {{"big.pk3", "drop 8192"}});
+    World w({http});
+    testing_support::WriteSparseFile(w.Http(0).Root() + "/q3/big.pk3", kFive);
+    EXPECT_EQ(w.Download(2, "big.pk3", kFive), kDownloadBroken);
+    EXPECT_TRUE(w.Shown("Downloading big.pk3 - 8k of 5242880k"));
+    EXPECT_EQ(w.view.State(ui::IDC_ITEM_PROGRESS).upper, 5242880);
+    EXPECT_EQ(w.view.GetPos(ui::IDC_ITEM_PROGRESS), 8);
+    EXPECT_FALSE(testing_support::Exists("~big.pk3.tmp"));
+}
+
+TEST(DownloadLengthProgress, AServerSizeAgreeingOnlyInItsLow32BitsIsAMismatch) {
+    testing_support::ScratchDir scratch;
+    testing_support::NoPauses noPauses;
+    Served ftp;
+    World w({ftp});
+    testing_support::WriteSparseFile(w.Ftp(0).Root() + "/q3/big.pk3", uint64_t{5} << 30);
+    // 5 GiB and 1 GiB have the same low 32 bits.
+    EXPECT_EQ(w.Download(1, "big.pk3", uint64_t{1} << 30), kDownloadNoServer);
+    EXPECT_TRUE(w.Shown("File size mismatch ...  Aborting!"));
+    EXPECT_FALSE(testing_support::Exists("~big.pk3.tmp"));
+    EXPECT_FALSE(testing_support::Exists("big.pk3"));
+}
+
 }  // namespace
 }  // namespace download_test

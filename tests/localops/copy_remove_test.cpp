@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/open_file.h"
+#include "common/run_state.h"
 #include "files/copy_remove.h"
 #include "localops/recording_view.h"
 #include "platform/host.h"
@@ -289,15 +290,15 @@ TEST_F(LocalFiles, CopyIntoTheCurrentDirectoryItselfFails) {
 #ifndef _WIN32
 TEST_F(LocalFiles, CopyCutShortLeavesTheOldDestinationIntact) {
     const std::string old = "the good copy of an earlier install";
-    WriteFile(scratch / "maps/x.bsp", Bytes(200000));
+    WriteFile(scratch / "maps/x.bsp", Bytes(600000));
     WriteFile(scratch / "game/maps/x.bsp", old);
     screen.overall.Setup("", 500, 40);
     screen.view.Clear();
 
-    // After the first block the source shrinks to what the file layer has read ahead (64 KiB):
-    // the reads then find its end before the length measured at the start. In the middle of the
-    // copy the destination still holds the old file, so a copy cut off there by the end of the
-    // process loses nothing either.
+    // After the first block the source shrinks to what the copy has read of it (its first piece,
+    // 256 KiB): the reads then find its end before the length measured at the start. In the middle
+    // of the copy the destination still holds the old file, so a copy cut off there by the end of
+    // the process loses nothing either.
     bool checked = false;
     screen.view.onCall = [&](const Call& call) {
         if (call.kind != Call::Pos || call.id != kItemBar || call.value != 4)
@@ -305,7 +306,7 @@ TEST_F(LocalFiles, CopyCutShortLeavesTheOldDestinationIntact) {
         EXPECT_EQ(ReadFile(scratch / "game/maps/x.bsp"), old);
         EXPECT_EQ(FilesBelow(scratch / "game"),
                   (std::vector<std::string>{"maps/x.bsp", "maps/~x.bsp.tmp"}));
-        ASSERT_EQ(::truncate((scratch / "maps/x.bsp").c_str(), 65536), 0);
+        ASSERT_EQ(::truncate((scratch / "maps/x.bsp").c_str(), kCopyPieceSize), 0);
         checked = true;
     };
 
@@ -314,13 +315,13 @@ TEST_F(LocalFiles, CopyCutShortLeavesTheOldDestinationIntact) {
     EXPECT_TRUE(checked);
     EXPECT_EQ(ReadFile(scratch / "game/maps/x.bsp"), old);
     EXPECT_EQ(FilesBelow(scratch / "game"), std::vector<std::string>{"maps/x.bsp"});
-    // The lines stay where the copy left them: 16 blocks of 4096 bytes arrived.
+    // The lines stay where the copy left them: 64 blocks of 4096 bytes arrived, each shown.
     const std::vector<int> item = screen.view.Positions(kItemBar);
-    ASSERT_EQ(item.size(), 17u);
-    EXPECT_EQ(item.back(), 64);
-    EXPECT_EQ(screen.view.Positions(kOverallBar).back(), 56);
-    EXPECT_EQ(screen.view.inner.State(kItemBar).upper, 195);
-    EXPECT_EQ(screen.overall.GetPos(), 56);
+    ASSERT_EQ(item.size(), 65u);
+    EXPECT_EQ(item.back(), 256);
+    EXPECT_EQ(screen.view.Positions(kOverallBar).back(), 104);
+    EXPECT_EQ(screen.view.inner.State(kItemBar).upper, 585);
+    EXPECT_EQ(screen.overall.GetPos(), 104);
 }
 
 TEST_F(LocalFiles, CopyThatCannotBeWrittenOutLeavesTheOldDestinationIntact) {

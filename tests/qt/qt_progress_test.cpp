@@ -115,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                      100,
                      {{false, 10}, {true, 5}, {true, 200}, {true, -30}},
                      70},
-        PositionCase{"SixteenBitRange", 0, 262144, {{false, 5000}, {true, 7}}, 0},
+        PositionCase{"ThirtyTwoBitRange", 0, 262144, {{false, 5000}, {true, 7}}, 5007},
+        PositionCase{"WidestRange", 0, 2147483647, {{false, 2147483600}, {true, 47}}, 2147483647},
         PositionCase{"BackToWhereItWas", 0, 100, {{false, 60}, {false, 20}, {true, 40}}, 60}),
     [](const testing::TestParamInfo<PositionCase>& p) { return p.param.name; });
 

@@ -2,6 +2,8 @@
 // keys turned into commands, texts, check states and progress bars.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <QAbstractButton>
 #include <QFontMetrics>
 #include <QIcon>
@@ -487,14 +489,14 @@ struct ProgressStep {
     int expectedPos;
 };
 
-TEST_F(QtViewTest, ProgressBarsKeepSixteenBitRangesAndClampTheirPosition) {
+TEST_F(QtViewTest, ProgressBarsKeepThirtyTwoBitRangesAndClampTheirPosition) {
     const std::vector<ProgressStep> steps{
         {ProgressStep::Pos, 40, 0, 40},         {ProgressStep::Pos, 150, 0, 100},
         {ProgressStep::Pos, -5, 0, 0},          {ProgressStep::Offset, 30, 0, 30},
         {ProgressStep::Offset, 30, 0, 60},      {ProgressStep::Range, 0, 50, 50},
-        {ProgressStep::Range, 0, 70000, 50},    {ProgressStep::Pos, 70000, 0, 70000 & 0xFFFF},
+        {ProgressStep::Range, 0, 70000, 50},    {ProgressStep::Pos, 90000, 0, 70000},
         {ProgressStep::Range, 10, 20, 10 + 10}, {ProgressStep::Offset, -100, 0, 10},
-        {ProgressStep::Range, 0, 65535, 10},    {ProgressStep::Pos, 65535, 0, 65535},
+        {ProgressStep::Range, 0, INT_MAX, 10},  {ProgressStep::Pos, INT_MAX, 0, INT_MAX},
     };
     for (int id : {ui::IDC_ITEM_PROGRESS, ui::IDC_OVERALL_PROGRESS}) {
         for (size_t i = 0; i < steps.size(); ++i) {
@@ -510,7 +512,7 @@ TEST_F(QtViewTest, ProgressBarsKeepSixteenBitRangesAndClampTheirPosition) {
     }
     auto* bar = As<ui::qtview::BlockProgress>(ui::IDC_ITEM_PROGRESS);
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->Upper(), 65535);
+    EXPECT_EQ(bar->Upper(), INT_MAX);
 }
 
 TEST_F(QtViewTest, AProgressBarFillsWithBlocksUpToItsPosition) {

@@ -2,6 +2,7 @@
 // capture of the diagnostic output.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -32,6 +33,10 @@ void WriteFile(const std::string& path, const std::string& bytes);  // creates p
 std::string ReadFile(const std::string& path);                      // throws when missing
 bool Exists(const std::string& path);
 std::string Bytes(size_t count, unsigned seed = 1);  // a deterministic pattern
+// A file of size bytes that takes no room on the disk (a sparse file: it reads as zeros); creates
+// parent folders. For the sizes past 2 and 4 GiB.
+void WriteSparseFile(const std::string& path, uint64_t size);
+uint64_t FileSize(const std::string& path);  // throws when missing
 
 // q3_helper(.exe), the helper program beside the test program (tests/support/helper.cpp).
 std::string HelperProgram();

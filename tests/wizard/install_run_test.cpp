@@ -281,7 +281,7 @@ TEST_F(ExitDuringInstall, YesEndsWithCodeZeroAndLeavesWhatWasWritten) {
 }
 
 TEST_F(ExitDuringInstall, YesInTheMiddleOfACopyLeavesNoTemporaryFile) {
-    const int size = 16 << 20;
+    const int size = 64 << 20;  // long enough a copy to be caught in the middle
     WriteFile(dir / "big.pk3", Bytes(size));
     sections["files_install"] = "big.pk3," + std::to_string(size);
     std::atomic<bool> midCopy{false};

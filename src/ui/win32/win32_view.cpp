@@ -246,8 +246,7 @@ int Win32View::GetLineCount(int id) {
 
 void Win32View::SetRange(int id, int lower, int upper) {
     m_impl->OnControl(id, [&](HWND c) {
-        SendMessageA(c, PBM_SETRANGE, 0,
-                     MAKELPARAM(static_cast<WORD>(lower), static_cast<WORD>(upper)));
+        SendMessageA(c, PBM_SETRANGE32, static_cast<WPARAM>(lower), static_cast<LPARAM>(upper));
     });
 }
 

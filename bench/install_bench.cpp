@@ -1,0 +1,238 @@
+// Install benchmark: whole runs of the Linux program itself (its test build, setup-test, run
+// unattended: no display, no questions) on the example add-on, in one run:
+//   memory  the peak resident memory of an install whose add-on lists one more file of 256 MiB,
+//           fetched from a local HTTP server (goal: 16 MiB or less), beside the same install
+//           without it;
+//   files   an add-on of 3000 small files at pacing 0 against `cp -r` of the same files (goal:
+//           within 2x);
+//   pauses  the same add-on at the default pacing: what its pauses add to the run (goal: the
+//           bound of a run's pauses, 10 s).
+// The files are staged beside setup.ini afresh for every run (the install removes them) and the
+// game folder starts empty each time; the file system is synced before every timed run.
+//
+// Usage: install_bench [--quick] [memory|files]   (--quick: 4 MiB, 200 files, one round; no goal
+// judged; memory or files: that part alone)
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench_util.h"
+#include "common/pauses.h"
+#include "support/example_addon.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ExampleAddon;
+using testing_support::WriteFile;
+
+struct Outcome {
+    double seconds = -1;
+    double peakMiB = 0;
+};
+
+// Runs argv in folder; its wall time and peak resident memory. Throws unless it exits with 0.
+Outcome Run(const std::vector<std::string>& argv, const std::string& folder) {
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    // What the program says goes to a file in its folder, shown when it fails.
+    const std::string log = folder + "/install_bench.log";
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    // Without a display the program runs the unattended view it was asked for.
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::string(*e).rfind("DISPLAY=", 0) != 0 &&
+            std::string(*e).rfind("WAYLAND_DISPLAY=", 0) != 0)
+            env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    ::sync();
+    const bench::Clock::time_point start = bench::Clock::now();
+    pid_t pid = -1;
+    const int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        throw std::runtime_error("cannot start " + argv[0]);
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    Outcome o;
+    o.seconds = bench::Seconds(bench::Clock::now() - start);
+    o.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::ifstream said(log);
+        std::stringstream text;
+        text << said.rdbuf();
+        throw std::runtime_error(argv[0] + " failed with status " + std::to_string(status) + ":\n" +
+                                 text.str());
+    }
+    return o;
+}
+
+// The example add-on with the test build beside setup.ini as `setup`, a game folder and no links.
+struct Stage {
+    ExampleAddon a;
+    Stage() {
+        WriteFile(a.game + "/baseoa/pak0.pk3", "stand-in for the game data\n");
+        fs::create_symlink(Q3_SETUP_TEST, a.addon + "/setup");
+        a.SetSection("files_create", {});
+        a.ListOnlyTheGameFolder();
+    }
+    // Empties the game folder but for its marker and the file the add-on deletes.
+    void ResetGame() {
+        fs::remove_all(a.game);
+        WriteFile(a.game + "/baseoa/pak0.pk3", "stand-in for the game data\n");
+        WriteFile(a.game + "/baseoa/q3setup-demo-old.cfg", "// old\n");
+    }
+    // The file the add-on ships beside setup.ini, which every install removes from there.
+    void RestageShipped() {
+        fs::copy_file(ExampleAddon::ExampleFolder() + "/baseoa/zz-q3setup-demo.pk3",
+                      a.addon + "/baseoa/zz-q3setup-demo.pk3",
+                      fs::copy_options::overwrite_existing);
+    }
+    // With keepGame the game folder keeps what the last install put there.
+    Outcome Install(const std::string& pacing, bool keepGame = false) {
+        if (!keepGame)
+            ResetGame();
+        RestageShipped();
+        std::vector<std::string> argv{"./setup"};
+        for (std::string& o : a.TestBuildOptions())
+            argv.push_back(o == "0" && argv.back() == "--pacing" ? pacing : o);
+        for (const char* o : {"--unattended", "--accept-licence", "--folder"})
+            argv.emplace_back(o);
+        argv.push_back(a.game + "/");
+        return Run(argv, a.addon);
+    }
+};
+
+const std::vector<std::string> kExampleFiles = {"baseoa\\zz-q3setup-demo.pk3,289",
+                                                "baseoa\\q3setup-demo-motd.txt,94",
+                                                "baseoa\\q3setup-demo-readme.txt,270"};
+
+int Memory(bool quick, int rounds) {
+    const size_t bytes = (quick ? 4u : 256u) << 20;
+    Stage s;
+    std::vector<double> plain, big;
+    for (int r = 0; r < rounds; ++r)
+        plain.push_back(s.Install("0").peakMiB);
+    if (!bench::WriteSource(s.a.http.Root() + "/q3setup/baseoa/big.pk3", bytes))
+        throw std::runtime_error("cannot write the served file");
+    // Listed first, so fetched last: the add-on's own files move the server rotation on to the
+    // HTTP server, which holds it.
+    std::vector<std::string> files = {"baseoa\\big.pk3," + std::to_string(bytes)};
+    files.insert(files.end(), kExampleFiles.begin(), kExampleFiles.end());
+    s.a.SetSection("files_install", files);
+    for (int r = 0; r < rounds; ++r)
+        big.push_back(s.Install("0").peakMiB);
+    if (fs::file_size(s.a.game + "/baseoa/big.pk3") != bytes)
+        throw std::runtime_error("the big file was not installed");
+    const double peak = bench::Median(big);
+    std::printf(
+        "memory: peak resident memory, median of %d runs: %.1f MiB with a %zu MiB "
+        "download, %.1f MiB without\n",
+        rounds, peak, bytes >> 20, bench::Median(plain));
+    std::printf("ratio:  %.2f of the 16 MiB goal %s\n", peak / 16.0,
+                bench::Verdict(quick, peak <= 16.0));
+    return 0;
+}
+
+int Files(bool quick, int rounds) {
+    const int n = quick ? 200 : 3000;
+    Stage s;
+    const std::string stock = s.a.dir / "stock";
+    std::vector<std::string> files = kExampleFiles;
+    for (int i = 0; i < n; ++i) {
+        const std::string name = "textures/q3setup/t" + std::to_string(i) + ".jpg";
+        const size_t size = 1024 + static_cast<size_t>(i % 7) * 512;
+        WriteFile(stock + "/baseoa/" + name, std::string(size, static_cast<char>('a' + i % 26)));
+        std::string listed = "baseoa\\" + name + "," + std::to_string(size);
+        for (char& c : listed)
+            if (c == '/')
+                c = '\\';
+        files.push_back(listed);
+    }
+    s.a.SetSection("files_install", files);
+    auto stage = [&] {
+        fs::copy(stock + "/baseoa/textures", s.a.addon + "/baseoa/textures",
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    };
+    std::vector<double> ours, theirs, peak;
+    const std::string cpTarget = s.a.dir / "cp-target";
+    for (int r = 0; r < rounds; ++r) {
+        fs::remove_all(cpTarget);
+        theirs.push_back(
+            Run({"cp", "-r", stock + "/baseoa/textures", cpTarget}, s.a.dir.Path()).seconds);
+        stage();
+        const Outcome run = s.Install("0");
+        ours.push_back(run.seconds);
+        peak.push_back(run.peakMiB);
+        if (!fs::exists(s.a.game + "/baseoa/textures/q3setup/t0.jpg") ||
+            fs::exists(s.a.addon + "/baseoa/textures/q3setup/t0.jpg"))
+            throw std::runtime_error("the files were not installed");
+    }
+    const double o = bench::Best(ours), t = bench::Best(theirs);
+    std::printf("files:  %d small files, best of %d: install at pacing 0 %.3f s, cp -r %.3f s\n", n,
+                rounds, o, t);
+    std::printf("ratio:  %.2fx of cp -r (goal: within 2x) %s\n", o / t,
+                bench::Verdict(quick, o / t <= 2.0));
+    std::printf("memory: peak resident memory of the install of %d files: %.1f MiB\n", n,
+                bench::Median(peak));
+
+    // The default pacing: what the pauses add is the difference to the same run at pacing 0. The
+    // game folder holds the files already, so neither run copies (and neither waits on the
+    // disk): the difference is the pauses alone.
+    stage();
+    const double unpaced = s.Install("0", true).seconds;
+    stage();
+    const double paced = s.Install("1", true).seconds;
+    const double pauses = paced - unpaced;
+    std::printf(
+        "pauses: the same add-on already installed, at the default pacing %.3f s, at "
+        "pacing 0 %.3f s: its pauses %.2f s (bound %.0f s; %llu pauses of 250 ms "
+        "unbounded would hold %.0f s)\n",
+        paced, unpaced, pauses, kPauseBudgetMs / 1000.0,
+        static_cast<unsigned long long>(2 + 5 * files.size() + 1),
+        0.25 * static_cast<double>(2 + 5 * files.size() + 1));
+    std::printf("ratio:  %.2f of the bound %s\n", pauses / (kPauseBudgetMs / 1000.0),
+                bench::Verdict(quick, pauses <= kPauseBudgetMs / 1000.0 + 0.5));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool quick = bench::TakeQuick(argc, argv);
+    const int rounds = quick ? 1 : 3;
+    const std::string only = argc > 1 ? argv[1] : "";
+    try {
+        if (only.empty() || only == "memory")
+            Memory(quick, rounds);
+        if (only.empty() || only == "files")
+            Files(quick, rounds);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "install_bench: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
