@@ -1,6 +1,6 @@
 #include "files/digest_check.h"
 
-#include <cctype>
+#include <array>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -22,12 +22,6 @@ std::string Hex(const std::array<uint8_t, 32>& digest) {
         text.push_back(hex[b >> 4]);
         text.push_back(hex[b & 15]);
     }
-    return text;
-}
-
-std::string Lower(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
@@ -63,7 +57,7 @@ std::string G_FileSha256(const std::string& path, ProgressLine* line) {
 
 bool G_FileHasDigest(const std::string& path, const std::string& digest, ProgressLine* line) {
     const std::string actual = G_FileSha256(path, line);
-    return !actual.empty() && actual == Lower(digest);
+    return !actual.empty() && actual == G_AsciiLower(digest);
 }
 
 bool G_CheckRequiredDigest(const std::string& name, const std::string& digest,
