@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         uint8_t protocol = 9;
         std::string address, path, user, password;
         Check(g_files_inetpaths.GetAt(i, protocol, address, path, user, password));
-        Check(protocol <= 1 && !address.empty());
+        Check(protocol <= CServerList::kHttps && !address.empty());
     }
     for (const ScriptSection* row = SectionTable; row->pszKey != nullptr; ++row) {
         if (row->pList) {
