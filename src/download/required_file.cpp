@@ -133,8 +133,6 @@ int G_DownloadRequiredFile(int mask, const std::string& name, uint64_t expectedS
             G_Pause(1000);
             return kDownloadLocalFailure;
         }
-        uint64_t count = 0;
-
         if (remoteSize != 0 && remoteSize != expectedSize) {
             item->SetText("File size mismatch ...  Aborting!");
             G_Pause(1000);
@@ -147,13 +145,12 @@ int G_DownloadRequiredFile(int mask, const std::string& name, uint64_t expectedS
             remoteSize = expectedSize;
 
         item->SetText("Downloading %s", fileName.c_str());
-        item->SetRangeAndPos(static_cast<int64_t>(expectedSize / 1024),
-                             static_cast<int64_t>(count / 1024));
+        item->SetRangeAndPos(static_cast<int64_t>(expectedSize / 1024), 0);
         const int64_t overallStart = overall != nullptr ? overall->GetPos() : 0;
 
         // Each read asks for no more than the file still lacks, so the temporary file never
         // grows past its size.
-        count = G_MoveBlocks(
+        const uint64_t count = G_MoveBlocks(
             remoteSize,
             [&](uint64_t missing) {
                 return G_GetFileBlock(

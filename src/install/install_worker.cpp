@@ -96,10 +96,10 @@ class InstallRun {
             m_digests[static_cast<size_t>(i)] = fields.digest;
             entry = name;
             m_sizes[static_cast<size_t>(i)] = size;
-            // A negative size matches no file and weighs nothing; the sum stops at its limit.
+            // A negative size matches no file and weighs nothing; the sum stops at its limit. The
+            // weight goes by the size alone: a pinned file's digest is read once, by the check.
             const uint64_t bytes = size > 0 ? static_cast<uint64_t>(size) : 0;
-            const uint64_t weight =
-                G_CheckRequiredFile(name, size, m_folder) && DigestHolds(i, name) ? 1 : 5;
+            const uint64_t weight = G_CheckRequiredFile(name, size, m_folder) ? 1 : 5;
             weighted =
                 bytes > (UINT64_MAX - weighted) / weight ? UINT64_MAX : weighted + weight * bytes;
             m_total += 100;
