@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "common/open_file.h"
@@ -64,31 +65,51 @@ bool G_CheckRequiredFile(const std::string& name, int64_t expectedSize, std::str
     return length == expectedSize;
 }
 
-// The copy goes into a temporary file beside the destination ("~name.tmp"), which replaces the
-// destination only once every byte has arrived and reached the disk. A copy that fails or is cut
-// off leaves the destination as it was, and no temporary file: a failure deletes it, and leaving
-// the program in the middle removes it on the way out. A stale one of an earlier run is emptied
-// and written anew.
 bool G_CopyFile(const std::string& installFolder, const std::string& name, ProgressLine* item,
                 ProgressLine* overall) {
-    const std::string destination = G_JoinPath(installFolder, name);
+    CopyBatch one(installFolder, item, overall);
+    return one.Copy(name) && one.Commit();
+}
+
+CopyBatch::CopyBatch(std::string installFolder, ProgressLine* item, ProgressLine* overall)
+    : m_folder(std::move(installFolder)), m_item(item), m_overall(overall) {}
+
+CopyBatch::~CopyBatch() {
+    DeletePending();
+}
+
+bool CopyBatch::Full() const {
+    return m_pending.size() >= kMostFiles || m_pendingBytes >= kMostBytes;
+}
+
+// A stale temporary file of an earlier run is emptied and written anew. A file listed twice (in
+// any case of its letters, which name one file on Windows) has its pending copy committed before
+// it is copied again, so that no two pending copies share a temporary file.
+bool CopyBatch::Copy(const std::string& name) {
+    const std::string destination = G_JoinPath(m_folder, name);
     const size_t lastSep = G_FindLastSeparator(destination);
     if (lastSep != std::string::npos)
         G_CreateDirectories(destination.substr(0, lastSep));
     const std::string temporary = G_TempFileName(destination);
+    const std::string key = G_AsciiLower(temporary);
+    if (std::any_of(m_pending.begin(), m_pending.end(),
+                    [&](const Pending& p) { return G_AsciiLower(p.temporary) == key; }) &&
+        !Commit())
+        return false;
 
     std::unique_ptr<File> source = G_OpenFile(name.c_str(), File::modeRead | File::typeBinary);
     if (!source)
         return false;
     const int64_t length = G_GetFileLegnth(*source);
 
-    item->Setup("", length / 1024, 0);
-    item->SetText("Copying %s", G_StripPath(name).c_str());
+    m_item->Setup("", length / 1024, 0);
+    m_item->SetText("Copying %s", G_StripPath(name).c_str());
 
     std::unique_ptr<File> target;
     if (DestinationReplaceable(destination)) {
-        target = G_OpenFile(temporary.c_str(), File::modeCreate | File::modeWrite |
-                                                   File::typeBinary | File::modeTemporary);
+        target =
+            G_OpenFile(temporary.c_str(), File::modeCreate | File::modeWrite | File::typeBinary |
+                                              File::modeTemporary | File::modeDeferredFlush);
     }
     if (!target) {
         Release(source);
@@ -97,15 +118,15 @@ bool G_CopyFile(const std::string& installFolder, const std::string& name, Progr
 
     // The data moves in pieces of many blocks; the lines still show every block of 4096 bytes,
     // as a copy block by block would.
-    const int64_t base = overall->GetPos();
+    const int64_t base = m_overall->GetPos();
     int64_t shown = 0;
     const int64_t count = G_MoveBlocks(
         length, [&](int64_t missing) { return MovePiece(*source, *target, missing); },
         [&](int64_t moved) {
             while (shown < moved) {
                 shown = std::min<int64_t>(shown + kBlockSize, moved);
-                item->SetPos(shown / 1024);
-                overall->SetPos(base + shown / 4096);
+                m_item->SetPos(shown / 1024);
+                m_overall->SetPos(base + shown / 4096);
             }
         });
 
@@ -118,23 +139,56 @@ bool G_CopyFile(const std::string& installFolder, const std::string& name, Progr
         whole = false;
     }
     target.reset();
-
-    if (whole) {
-        try {
-            File::Rename(temporary, destination);
-        } catch (const FileException& e) {
-            G_ReportFileException(e, "G_CopyFile");
-            whole = false;
-        }
-    }
     if (!whole) {
         plat::DeleteFile(temporary);
         return false;
     }
+    m_pending.push_back({temporary, destination});
+    m_pendingBytes += length;
 
-    item->SetRangeAndPos(1, 1);
+    m_item->SetRangeAndPos(1, 1);
     G_Pause(250);
     return true;
+}
+
+bool CopyBatch::Commit() {
+    if (m_pending.empty())
+        return true;
+    std::vector<std::string> temporaries, folders;
+    for (const Pending& p : m_pending) {
+        temporaries.push_back(p.temporary);
+        const size_t lastSep = G_FindLastSeparator(p.destination);
+        const std::string folder =
+            lastSep == std::string::npos ? "." : p.destination.substr(0, lastSep);
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    }
+    // Once on the disk, each copy takes its destination's place; a failed rename keeps the copies
+    // before it in place and deletes the rest.
+    size_t placed = 0;
+    try {
+        File::FlushToDisk(temporaries);
+        for (; placed < m_pending.size(); ++placed)
+            File::Rename(m_pending[placed].temporary, m_pending[placed].destination,
+                         File::FolderFlush::Later);
+        for (const std::string& folder : folders)
+            File::FlushFolder(folder);
+    } catch (const FileException& e) {
+        G_ReportFileException(e, "G_CopyFile");
+        m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<ptrdiff_t>(placed));
+        DeletePending();
+        return false;
+    }
+    m_pending.clear();
+    m_pendingBytes = 0;
+    return true;
+}
+
+void CopyBatch::DeletePending() {
+    for (const Pending& p : m_pending)
+        plat::DeleteFile(p.temporary);
+    m_pending.clear();
+    m_pendingBytes = 0;
 }
 
 bool G_RemoveFile(const std::string& folder, const std::string& name, ProgressLine* item) {

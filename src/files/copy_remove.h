@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/progress_line.h"
 
@@ -11,5 +12,47 @@ bool G_CheckRequiredFile(const std::string& name, int64_t expectedSize, std::str
 // Copies name from the current directory into the install folder, driving both lines.
 bool G_CopyFile(const std::string& installFolder, const std::string& name, ProgressLine* item,
                 ProgressLine* overall);
+
+// Copies of many files that reach the disk together. Each copy goes into a temporary file beside
+// its destination ("~name.tmp") and is closed without waiting for the disk; Commit puts every
+// pending copy on the disk at once, renames each over its destination and then flushes each
+// folder once. A destination is thus replaced only by data that is on the disk, as with a single
+// copy, but an add-on of many small files waits on the disk once per batch instead of twice per
+// file. Copies that were not committed are deleted when the batch ends; leaving the program in
+// the middle removes them as well.
+class CopyBatch {
+  public:
+    // Pending copies beyond either bound make the batch full.
+    static constexpr size_t kMostFiles = 256;
+    static constexpr int64_t kMostBytes = int64_t{64} << 20;
+
+    CopyBatch(std::string installFolder, ProgressLine* item, ProgressLine* overall);
+    ~CopyBatch();
+    CopyBatch(const CopyBatch&) = delete;
+    CopyBatch& operator=(const CopyBatch&) = delete;
+
+    // Copies name from the current directory into its temporary file, driving both lines; false
+    // when that fails (reported), which leaves no temporary file of it and the pending ones as
+    // they are.
+    bool Copy(const std::string& name);
+    // True when the pending copies should be committed before the next one.
+    bool Full() const;
+    // Puts every pending copy in place; false when a flush or a rename failed (reported): the
+    // copies not yet in place are deleted, the destinations they were to replace are untouched.
+    bool Commit();
+
+  private:
+    struct Pending {
+        std::string temporary;
+        std::string destination;
+    };
+    void DeletePending();
+
+    std::string m_folder;
+    ProgressLine* m_item;
+    ProgressLine* m_overall;
+    std::vector<Pending> m_pending;
+    int64_t m_pendingBytes = 0;
+};
 // Deletes folder\name; true when it was deleted.
 bool G_RemoveFile(const std::string& folder, const std::string& name, ProgressLine* item);

@@ -161,18 +161,25 @@ class InstallRun {
         }
     }
 
-    // A file the install folder already holds with its size is not copied again.
+    // A file the install folder already holds with its size is not copied again. The copies reach
+    // the disk in batches; a copy that fails ends the run with the copies before it in place.
     void CopyFiles() {
         m_overall.SetText("Copying files...");
+        CopyBatch batch(m_folder, &m_item, &m_overall);
         for (int i = InstallCount() - 1; i >= 0; --i) {
             const std::string& name = g_files_install[static_cast<size_t>(i)];
             if (G_GetFileLengthByName(G_JoinPath(m_folder, name)) == SizeAt(i) &&
                 (m_digests[static_cast<size_t>(i)].empty() ||
                  G_FileHasDigest(G_JoinPath(m_folder, name), m_digests[static_cast<size_t>(i)])))
                 continue;
-            if (!G_CopyFile(m_folder, name, &m_item, &m_overall))
-                G_EndInstall(&m_dlg, InstallOutcome::CopyFailed);
+            const bool copied = batch.Copy(name);
+            if (!copied || batch.Full()) {
+                if (!batch.Commit() || !copied)
+                    G_EndInstall(&m_dlg, InstallOutcome::CopyFailed);
+            }
         }
+        if (!batch.Commit())
+            G_EndInstall(&m_dlg, InstallOutcome::CopyFailed);
     }
 
     // When the install folder is the current directory, the staged copies are the installed

@@ -224,6 +224,14 @@ void File::Abort() {
     raw->Discard();
 }
 
-void File::Rename(const std::string& from, const std::string& to) {
-    plat::RenameRawFile(from, to);
+void File::Rename(const std::string& from, const std::string& to, FolderFlush flush) {
+    plat::RenameRawFile(from, to, flush == FolderFlush::Now);
+}
+
+void File::FlushToDisk(const std::vector<std::string>& paths) {
+    plat::FlushRawFiles(paths);
+}
+
+void File::FlushFolder(const std::string& folder) {
+    plat::FlushRawFolder(folder);
 }

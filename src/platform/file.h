@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/exceptions.h"
 
@@ -25,6 +26,10 @@ class File {
     // process ends (plat::ExitProcess) before either happens, the file is removed, also while it
     // is still open.
     static constexpr unsigned modeTemporary = 0x100000;
+    // With modeWrite: Close does not wait for the data to reach the disk. FlushToDisk must be
+    // called on the closed file before it is renamed into place, so that many files can be put on
+    // the disk at once.
+    static constexpr unsigned modeDeferredFlush = 0x200000;
 
     enum SeekPosition { begin = 0, current = 1, end = 2 };
 
@@ -55,7 +60,16 @@ class File {
     void Abort();
 
     // Renames a closed file; an existing file of the new name is replaced. Throws on failure.
-    static void Rename(const std::string& from, const std::string& to);
+    // The new name has reached the disk when Rename returns, unless the folder's flush is left
+    // to a later FlushFolder (FolderFlush::Later, for many renames in one folder).
+    enum class FolderFlush { Now, Later };
+    static void Rename(const std::string& from, const std::string& to,
+                       FolderFlush flush = FolderFlush::Now);
+    // Puts the data of closed files (modeDeferredFlush) on the disk; throws FileException, naming
+    // a file that could not be flushed.
+    static void FlushToDisk(const std::vector<std::string>& paths);
+    // Puts the names in a folder on the disk after renames with FolderFlush::Later; throws.
+    static void FlushFolder(const std::string& folder);
 
     struct Impl;
 

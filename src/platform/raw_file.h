@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -17,8 +18,9 @@ class RawFile {
     virtual void Write(const void* buffer, size_t count) = 0;
     virtual uint64_t Seek(int64_t offset, int from) = 0;  // File::SeekPosition
     // Closes. A file opened for writing is first flushed to the disk, so that a rename that
-    // follows never puts a file in place whose data is still only in memory. A failure of the
-    // flush or of the close itself throws; the file is closed either way. Idempotent.
+    // follows never puts a file in place whose data is still only in memory; with
+    // File::modeDeferredFlush that is left to FlushRawFiles. A failure of the flush or of the
+    // close itself throws; the file is closed either way. Idempotent.
     virtual void Close() = 0;
     // Closes without flushing to the disk and without reporting anything (for a file whose
     // contents are given up). Idempotent.
@@ -32,9 +34,15 @@ class RawFile {
 // Opens with File's flags, exclusively; throws FileException.
 std::unique_ptr<RawFile> OpenRawFile(const std::string& name, unsigned flags);
 // Renames, replacing an existing target; throws FileException. On POSIX the file keeps the
-// permission bits of the file it replaces, and the folder is flushed to the disk after the rename;
-// on Windows the move is written through.
-void RenameRawFile(const std::string& from, const std::string& to);
+// permission bits of the file it replaces, and with flushFolder the folder is flushed to the disk
+// after the rename; on Windows the move is written through.
+void RenameRawFile(const std::string& from, const std::string& to, bool flushFolder);
+// Puts the data of closed files on the disk. On POSIX the files of one file system are flushed
+// together (syncfs) when there are several, one alone with fsync; on Windows each is flushed.
+// Throws FileException naming a file whose flush failed.
+void FlushRawFiles(const std::vector<std::string>& names);
+// Flushes a folder's names to the disk (POSIX; on Windows renames are written through). Throws.
+void FlushRawFolder(const std::string& folder);
 // True while this process or another one holds the file open through File.
 bool IsFileHeld(const std::string& name);
 

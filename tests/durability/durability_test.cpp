@@ -1,9 +1,9 @@
 // What the file layer does to put a copied or downloaded file on the disk before it takes its
 // place, and that a replaced file keeps its permission bits.
 //
-// This program is linked with fsync, close and rename wrapped (-Wl,--wrap): the wrappers record
-// every call on a file of the scratch folder, in order, and can make one fail as a failing disk
-// would, while the call itself still happens.
+// This program is linked with fsync, syncfs, close and rename wrapped (-Wl,--wrap): the wrappers
+// record every call on a file of the scratch folder, in order, and can make one fail as a failing
+// disk would, while the call itself still happens.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -26,6 +26,7 @@
 
 extern "C" {
 int __real_fsync(int fd);
+int __real_syncfs(int fd);
 int __real_close(int fd);
 int __real_rename(const char* from, const char* to);
 }
@@ -43,7 +44,7 @@ using testing_support::WriteFile;
 struct Observed {
     std::string root;  // empty: record nothing
     std::vector<std::string> calls;
-    std::set<std::string> failFsync;  // paths whose fsync reports EIO
+    std::set<std::string> failFsync;  // paths whose fsync or syncfs reports EIO
     std::set<std::string> failClose;  // paths whose close reports EIO (after closing)
 };
 Observed g_seen;
@@ -75,6 +76,19 @@ extern "C" int __wrap_fsync(int fd) {
     g_seen.calls.push_back("fsync " + path +
                            (S_ISDIR(st.st_mode) ? "" : " " + std::to_string(st.st_size)));
     const int r = __real_fsync(fd);
+    if (g_seen.failFsync.count(path) != 0) {
+        errno = EIO;
+        return -1;
+    }
+    return r;
+}
+
+extern "C" int __wrap_syncfs(int fd) {
+    const std::string path = Relative(PathOf(fd));
+    if (path.empty())
+        return __real_syncfs(fd);
+    g_seen.calls.push_back("syncfs " + path);
+    const int r = __real_syncfs(fd);
     if (g_seen.failFsync.count(path) != 0) {
         errno = EIO;
         return -1;
@@ -142,8 +156,10 @@ TEST_F(Durability, CopyReachesTheDiskBeforeItsRenameAndTheFolderAfterIt) {
     ASSERT_TRUE(G_CopyFile(Game(), "maps\\x.bsp", &screen.item, &screen.overall));
     EXPECT_EQ(ReadFile(scratch / "game/maps/x.bsp"), Bytes(10000));
 
-    // The temporary file is flushed whole, closed, renamed, and then its folder is flushed.
+    // The temporary file is written and closed, flushed whole, renamed, and then its folder is
+    // flushed.
     const std::vector<std::string> expected = {
+        "close game/maps/~x.bsp.tmp",
         "fsync game/maps/~x.bsp.tmp 10000",
         "close game/maps/~x.bsp.tmp",
         "rename game/maps/~x.bsp.tmp game/maps/x.bsp",
@@ -154,6 +170,88 @@ TEST_F(Durability, CopyReachesTheDiskBeforeItsRenameAndTheFolderAfterIt) {
     // A file only read, or only probed before it is replaced, is never flushed.
     for (const std::string& c : CallsOn({"maps/x.bsp", "game/maps/x.bsp"}))
         EXPECT_NE(c.rfind("fsync", 0), 0u) << c;
+}
+
+// Many copies wait on the disk together: all are written, then one flush of the file system puts
+// them on the disk, then each is renamed, then each folder is flushed once.
+TEST_F(Durability, BatchOfCopiesReachesTheDiskOnceBeforeAnyRename) {
+    const std::vector<std::string> names = {"maps/a.bsp", "maps/b.bsp", "textures/c.jpg"};
+    for (const std::string& n : names)
+        WriteFile(scratch / n, Bytes(3000 + n.size()));
+    WriteFile(scratch / "game/maps/b.bsp", "old");
+    {
+        CopyBatch batch(Game(), &screen.item, &screen.overall);
+        for (const std::string& n : names)
+            ASSERT_TRUE(batch.Copy(n));
+        EXPECT_FALSE(batch.Full());
+        // Nothing is in place before the commit.
+        EXPECT_FALSE(Exists(scratch / "game/maps/a.bsp"));
+        EXPECT_EQ(ReadFile(scratch / "game/maps/b.bsp"), "old");
+        ASSERT_TRUE(batch.Commit());
+    }
+    for (const std::string& n : names)
+        EXPECT_EQ(ReadFile(scratch / ("game/" + n)), Bytes(3000 + n.size()));
+
+    std::vector<std::string> flushes, renames;
+    size_t firstRename = g_seen.calls.size(), lastFlushOfData = 0;
+    for (size_t i = 0; i < g_seen.calls.size(); ++i) {
+        const std::string& c = g_seen.calls[i];
+        if (c.rfind("rename", 0) == 0) {
+            renames.push_back(c);
+            firstRename = std::min(firstRename, i);
+        } else if (c.rfind("fsync", 0) == 0 || c.rfind("syncfs", 0) == 0) {
+            flushes.push_back(c);
+            if (c.find(".tmp") != std::string::npos)
+                lastFlushOfData = i;
+        }
+    }
+    EXPECT_EQ(flushes, (std::vector<std::string>{"syncfs game/maps/~a.bsp.tmp", "fsync game/maps",
+                                                 "fsync game/textures"}));
+    EXPECT_EQ(renames.size(), 3u);
+    EXPECT_LT(lastFlushOfData, firstRename);
+    EXPECT_EQ(g_seen.calls.back(), "close game/textures");
+}
+
+// A script may list a file twice: the second copy commits the first before it writes the
+// temporary file again, and both end in place.
+TEST_F(Durability, FileListedTwiceInOneBatch) {
+    WriteFile(scratch / "maps/a.bsp", Bytes(3000));
+    WriteFile(scratch / "maps/b.bsp", Bytes(4000));
+    CopyBatch batch(Game(), &screen.item, &screen.overall);
+    for (const char* name : {"maps/a.bsp", "maps/b.bsp", "maps/a.bsp"})
+        ASSERT_TRUE(batch.Copy(name)) << name;
+    EXPECT_EQ(ReadFile(scratch / "game/maps/b.bsp"), Bytes(4000));  // committed with the first
+    ASSERT_TRUE(batch.Commit());
+    EXPECT_EQ(ReadFile(scratch / "game/maps/a.bsp"), Bytes(3000));
+    EXPECT_FALSE(Exists(scratch / "game/maps/~a.bsp.tmp"));
+}
+
+// A batch whose flush fails puts nothing in place and leaves no temporary file; a batch that ends
+// without a commit deletes its copies.
+TEST_F(Durability, BatchThatCannotReachTheDiskReplacesNothing) {
+    WriteFile(scratch / "maps/a.bsp", Bytes(3000));
+    WriteFile(scratch / "maps/b.bsp", Bytes(4000));
+    WriteFile(scratch / "game/maps/a.bsp", "old");
+    g_seen.failFsync.insert("game/maps/~a.bsp.tmp");
+    {
+        CopyBatch batch(Game(), &screen.item, &screen.overall);
+        ASSERT_TRUE(batch.Copy("maps/a.bsp"));
+        ASSERT_TRUE(batch.Copy("maps/b.bsp"));
+        EXPECT_FALSE(batch.Commit());
+    }
+    EXPECT_EQ(ReadFile(scratch / "game/maps/a.bsp"), "old");
+    EXPECT_FALSE(Exists(scratch / "game/maps/b.bsp"));
+    for (const std::string& call : g_seen.calls)
+        EXPECT_NE(call.rfind("rename", 0), 0u) << call;
+
+    g_seen.failFsync.clear();
+    {
+        CopyBatch batch(Game(), &screen.item, &screen.overall);
+        ASSERT_TRUE(batch.Copy("maps/a.bsp"));
+    }
+    EXPECT_EQ(ReadFile(scratch / "game/maps/a.bsp"), "old");
+    EXPECT_FALSE(Exists(scratch / "game/maps/~a.bsp.tmp"));
+    EXPECT_FALSE(Exists(scratch / "game/maps/~b.bsp.tmp"));
 }
 
 TEST_F(Durability, DownloadedFileReachesTheDiskBeforeItsRename) {

@@ -60,11 +60,11 @@ void SyncFolderOf(const std::string& path, const std::string& name) {
 
 class PosixFile final : public plat::RawFile {
   public:
-    PosixFile(int fd, FileKey key, std::string path, bool writable, bool temporary)
+    PosixFile(int fd, FileKey key, std::string path, bool flushOnClose, bool temporary)
         : m_fd(fd),
           m_key(key),
           m_path(std::move(path)),
-          m_writable(writable),
+          m_flushOnClose(flushOnClose),
           m_temporary(temporary) {}
     ~PosixFile() override { Release(); }
 
@@ -105,7 +105,7 @@ class PosixFile final : public plat::RawFile {
     void Close() override {
         if (m_fd < 0)
             return;
-        const int synced = m_writable ? SyncToDisk(m_fd) : 0;
+        const int synced = m_flushOnClose ? SyncToDisk(m_fd) : 0;
         const int closed = Release();
         if (synced != 0 || closed != 0)
             throw plat::posix::FileError(synced != 0 ? synced : closed, m_path);
@@ -136,7 +136,7 @@ class PosixFile final : public plat::RawFile {
     int m_fd;
     FileKey m_key;
     std::string m_path;
-    bool m_writable;
+    bool m_flushOnClose;
     bool m_temporary;
 };
 
@@ -190,8 +190,9 @@ std::unique_ptr<RawFile> OpenRawFile(const std::string& name, unsigned flags) {
         OpenTable().insert(key);
     }
     const bool temporary = (flags & File::modeTemporary) != 0;
-    auto file = std::make_unique<PosixFile>(
-        fd, key, name, (flags & (File::modeWrite | File::modeReadWrite)) != 0, temporary);
+    const bool flushOnClose = (flags & (File::modeWrite | File::modeReadWrite)) != 0 &&
+                              (flags & File::modeDeferredFlush) == 0;
+    auto file = std::make_unique<PosixFile>(fd, key, name, flushOnClose, temporary);
     if (temporary)
         in_flight::Opened(path, file.get());
     if ((flags & File::modeCreate) && ::ftruncate(fd, 0) != 0)
@@ -199,7 +200,7 @@ std::unique_ptr<RawFile> OpenRawFile(const std::string& name, unsigned flags) {
     return file;
 }
 
-void RenameRawFile(const std::string& from, const std::string& to) {
+void RenameRawFile(const std::string& from, const std::string& to, bool flushFolder) {
     const std::string source = NativePath(from);
     const std::string target = NativePath(to);
     // A file that replaces another one takes over its permission bits (not set-id or sticky
@@ -210,7 +211,44 @@ void RenameRawFile(const std::string& from, const std::string& to) {
     if (::rename(source.c_str(), target.c_str()) != 0)
         throw posix::FileError(errno, from);
     in_flight::Gone(source);
-    SyncFolderOf(target, to);
+    if (flushFolder)
+        SyncFolderOf(target, to);
+}
+
+void FlushRawFiles(const std::vector<std::string>& names) {
+    // The first file of each file system stands for all of them: syncfs writes out every file
+    // of the file system with one wait for the disk, where an fsync of each would wait once per
+    // file. A single file is flushed alone, so that one copy does not wait on other programs'
+    // writes.
+    std::vector<std::pair<dev_t, const std::string*>> systems;
+    for (const std::string& name : names) {
+        struct stat st {};
+        if (::stat(NativePath(name).c_str(), &st) != 0)
+            throw posix::FileError(errno, name);
+        bool known = false;
+        for (const auto& s : systems)
+            known = known || s.first == st.st_dev;
+        if (!known)
+            systems.emplace_back(st.st_dev, &name);
+    }
+    for (const auto& [device, name] : systems) {
+        int fd = ::open(NativePath(*name).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            throw posix::FileError(errno, *name);
+        int error = 0;
+        if (names.size() == 1)
+            error = SyncToDisk(fd);
+        else
+            while (::syncfs(fd) != 0 && (error = errno) == EINTR)
+                error = 0;
+        ::close(fd);
+        if (error != 0)
+            throw posix::FileError(error, *name);
+    }
+}
+
+void FlushRawFolder(const std::string& folder) {
+    SyncFolderOf(NativePath(folder) + "/", folder);
 }
 
 bool IsFileHeld(const std::string& name) {

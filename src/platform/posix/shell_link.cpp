@@ -144,7 +144,7 @@ bool CreateShellLink(const char* path, const char* arguments, const char* workin
             return false;
         }
         file.reset();
-        RenameRawFile(temporary, desktopPath);
+        RenameRawFile(temporary, desktopPath, true);
     } catch (const FileException&) {
         DeleteFile(temporary);
         return false;

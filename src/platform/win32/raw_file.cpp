@@ -13,8 +13,11 @@ namespace {
 
 class Win32File final : public plat::RawFile {
   public:
-    Win32File(HANDLE handle, std::string path, bool writable, bool temporary)
-        : m_handle(handle), m_path(std::move(path)), m_writable(writable), m_temporary(temporary) {}
+    Win32File(HANDLE handle, std::string path, bool flushOnClose, bool temporary)
+        : m_handle(handle),
+          m_path(std::move(path)),
+          m_flushOnClose(flushOnClose),
+          m_temporary(temporary) {}
     ~Win32File() override { Release(); }
 
     size_t Read(void* buffer, size_t count) override {
@@ -65,12 +68,13 @@ class Win32File final : public plat::RawFile {
         return static_cast<uint64_t>(position.QuadPart);
     }
 
-    // A file opened for writing reaches the disk (FlushFileBuffers) before it is closed.
+    // A file opened for writing reaches the disk (FlushFileBuffers) before it is closed, unless
+    // that is left to FlushRawFiles.
     void Close() override {
         if (m_handle == INVALID_HANDLE_VALUE)
             return;
         DWORD error = 0;
-        if (m_writable && !::FlushFileBuffers(m_handle))
+        if (m_flushOnClose && !::FlushFileBuffers(m_handle))
             error = ::GetLastError();
         const DWORD closed = Release();
         if (error == 0)
@@ -104,7 +108,7 @@ class Win32File final : public plat::RawFile {
 
     HANDLE m_handle;
     std::string m_path;
-    bool m_writable;
+    bool m_flushOnClose;
     bool m_temporary;
 };
 
@@ -129,19 +133,36 @@ std::unique_ptr<RawFile> OpenRawFile(const std::string& name, unsigned flags) {
                              disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         throw win32::FileError(::GetLastError(), name);
-    auto file = std::make_unique<Win32File>(h, name, writable, temporary);
+    auto file = std::make_unique<Win32File>(
+        h, name, writable && (flags & File::modeDeferredFlush) == 0, temporary);
     if (temporary)
         in_flight::Opened(name, file.get());
     return file;
 }
 
-void RenameRawFile(const std::string& from, const std::string& to) {
-    // Written through: the move is on the disk when the call returns.
+void RenameRawFile(const std::string& from, const std::string& to, bool /*flushFolder*/) {
+    // Written through: the move is on the disk when the call returns, folder and all.
     if (!::MoveFileExA(from.c_str(), to.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         throw win32::FileError(::GetLastError(), from);
     in_flight::Gone(from);
 }
+
+void FlushRawFiles(const std::vector<std::string>& names) {
+    // Windows flushes file by file; a closed file is opened again to be flushed.
+    for (const std::string& name : names) {
+        HANDLE h = ::CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            throw win32::FileError(::GetLastError(), name);
+        const DWORD error = ::FlushFileBuffers(h) ? 0 : ::GetLastError();
+        ::CloseHandle(h);
+        if (error != 0)
+            throw win32::FileError(error, name);
+    }
+}
+
+void FlushRawFolder(const std::string& /*folder*/) {}
 
 bool IsFileHeld(const std::string& name) {
     HANDLE h = ::CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
