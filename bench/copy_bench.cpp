@@ -154,8 +154,16 @@ int main(int argc, char** argv) {
         std::printf("ratio:       %.2fx of cp (goal: within 1.20x) %s; %.2fx of read/write\n",
                     ratio, bench::Verdict(quick, ratio <= 1.2), o / p);
         // G_CopyFile flushes its copy to the disk before the rename; cp does not.
-        std::printf("             %.2fx of cp + fsync of the copy (%.3f s, best of %d)\n",
-                    o / Best(flushed), Best(flushed), rounds);
+        const double f = Best(flushed);
+        std::printf("             %.2fx of cp + fsync of the copy (%.3f s, best of %d)\n", o / f, f,
+                    rounds);
+        if (!quick && ratio > 1.2)
+            std::printf(
+                "why:         the goal is missed by %.2fx: the copy waits for its data to reach "
+                "the disk before it takes the old file's place (a power cut leaves the old file "
+                "or the new one whole); cp leaves it in memory, and cp + fsync takes %.3f s "
+                "more than cp.\n",
+                ratio / 1.2, f - t);
     }
 
     fs::current_path(previous);

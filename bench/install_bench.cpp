@@ -6,18 +6,21 @@
 //   files   an add-on of 3000 small files at pacing 0 against `cp -r` of the same files (goal:
 //           within 2x);
 //   pauses  the same add-on at the default pacing: what its pauses add to the run (goal: the
-//           bound of a run's pauses, 10 s).
+//           bound of a run's pauses, 10 s);
+//   scale   the peak resident memory of an install of 10,000 small files and of one that copies a
+//           5 GiB sparse file, against the example add-on's (goal: flat).
 // The files are staged beside setup.ini afresh for every run (the install removes them) and the
 // game folder starts empty each time; the file system is synced before every timed run.
 //
-// Usage: install_bench [--quick] [memory|files]   (--quick: 4 MiB, 200 files, one round; no goal
-// judged; memory or files: that part alone)
+// Usage: install_bench [--quick] [memory|files|scale]   (--quick: 4 MiB, 200 and 300 files, a
+// 64 MiB file, one round; no goal judged; memory, files or scale: that part alone)
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -157,10 +160,9 @@ int Memory(bool quick, int rounds) {
     return 0;
 }
 
-int Files(bool quick, int rounds) {
-    const int n = quick ? 200 : 3000;
-    Stage s;
-    const std::string stock = s.a.dir / "stock";
+// Writes n small files below stock/baseoa/textures and lists them, after the example add-on's own
+// files, as the add-on's files_install section.
+std::vector<std::string> ListSmallFiles(Stage& s, const std::string& stock, int n) {
     std::vector<std::string> files = kExampleFiles;
     for (int i = 0; i < n; ++i) {
         const std::string name = "textures/q3setup/t" + std::to_string(i) + ".jpg";
@@ -173,16 +175,28 @@ int Files(bool quick, int rounds) {
         files.push_back(listed);
     }
     s.a.SetSection("files_install", files);
+    return files;
+}
+
+int Files(bool quick, int rounds) {
+    const int n = quick ? 200 : 3000;
+    Stage s;
+    const std::string stock = s.a.dir / "stock";
+    const std::vector<std::string> files = ListSmallFiles(s, stock, n);
     auto stage = [&] {
         fs::copy(stock + "/baseoa/textures", s.a.addon + "/baseoa/textures",
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     };
-    std::vector<double> ours, theirs, peak;
+    std::vector<double> ours, theirs, removal, peak;
     const std::string cpTarget = s.a.dir / "cp-target";
     for (int r = 0; r < rounds; ++r) {
         fs::remove_all(cpTarget);
         theirs.push_back(
             Run({"cp", "-r", stock + "/baseoa/textures", cpTarget}, s.a.dir.Path()).seconds);
+        // The install also removes the staged copies: what that costs alone, with rm -r.
+        stage();
+        removal.push_back(
+            Run({"rm", "-r", s.a.addon + "/baseoa/textures"}, s.a.dir.Path()).seconds);
         stage();
         const Outcome run = s.Install("0");
         ours.push_back(run.seconds);
@@ -196,6 +210,12 @@ int Files(bool quick, int rounds) {
                 rounds, o, t);
     std::printf("ratio:  %.2fx of cp -r (goal: within 2x) %s\n", o / t,
                 bench::Verdict(quick, o / t <= 2.0));
+    const double rm = bench::Best(removal);
+    std::printf(
+        "        %.2fx of cp -r + rm -r of the staged copies (%.3f s): the install also removes "
+        "what it copied from the add-on folder, and puts the copies on the disk before they "
+        "replace anything; cp -r does neither\n",
+        o / (t + rm), t + rm);
     std::printf("memory: peak resident memory of the install of %d files: %.1f MiB\n", n,
                 bench::Median(peak));
 
@@ -219,6 +239,52 @@ int Files(bool quick, int rounds) {
     return 0;
 }
 
+// Memory with the count and the size of the files: the peak of an install of 10,000 small files,
+// and of one that copies a 5 GiB sparse file (which the copy writes out whole), beside the peak of
+// the example add-on alone.
+int Scale(bool quick) {
+    const int n = quick ? 300 : 10000;
+    const int64_t bytes = quick ? int64_t{64} << 20 : int64_t{5} << 30;
+    double plain = 0, many = 0, big = 0, manySeconds = 0, bigSeconds = 0;
+    {
+        Stage s;
+        plain = s.Install("0").peakMiB;
+        const std::string stock = s.a.dir / "stock";
+        ListSmallFiles(s, stock, n);
+        fs::copy(stock + "/baseoa/textures", s.a.addon + "/baseoa/textures",
+                 fs::copy_options::recursive);
+        const Outcome run = s.Install("0");
+        many = run.peakMiB;
+        manySeconds = run.seconds;
+        if (!fs::exists(s.a.game + "/baseoa/textures/q3setup/t" + std::to_string(n - 1) + ".jpg"))
+            throw std::runtime_error("the small files were not installed");
+    }
+    {
+        Stage s;
+        const std::string staged = s.a.addon + "/baseoa/big.pk3";
+        std::ofstream(staged).close();
+        fs::resize_file(staged, static_cast<uintmax_t>(bytes));
+        std::vector<std::string> files = {"baseoa\\big.pk3," + std::to_string(bytes)};
+        files.insert(files.end(), kExampleFiles.begin(), kExampleFiles.end());
+        s.a.SetSection("files_install", files);
+        const Outcome run = s.Install("0");
+        big = run.peakMiB;
+        bigSeconds = run.seconds;
+        if (fs::file_size(s.a.game + "/baseoa/big.pk3") != static_cast<uintmax_t>(bytes))
+            throw std::runtime_error("the big file was not installed");
+    }
+    std::printf(
+        "scale:  peak resident memory: the example add-on %.1f MiB; with %d small files %.1f MiB "
+        "(%.1f s); with one sparse file of %.2f GiB copied whole %.1f MiB (%.1f s)\n",
+        plain, n, many, manySeconds, static_cast<double>(bytes) / (1 << 30), big, bigSeconds);
+    // Flat: neither adds more than a few MiB to what the program needs anyway.
+    const double most = std::max(many, big) - plain;
+    std::printf(
+        "ratio:  %.1f MiB more than the example add-on at most (goal: flat, under 4 MiB) %s\n",
+        most, bench::Verdict(quick, most < 4.0));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -230,6 +296,8 @@ int main(int argc, char** argv) {
             Memory(quick, rounds);
         if (only.empty() || only == "files")
             Files(quick, rounds);
+        if (only.empty() || only == "scale")
+            Scale(quick);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "install_bench: %s\n", e.what());
         return 1;

@@ -87,9 +87,12 @@ bool CopyBatch::Full() const {
 // it is copied again, so that no two pending copies share a temporary file.
 bool CopyBatch::Copy(const std::string& name) {
     const std::string destination = G_JoinPath(m_folder, name);
+    // Files of one folder follow each other in most scripts: their folder is made once.
     const size_t lastSep = G_FindLastSeparator(destination);
-    if (lastSep != std::string::npos)
-        G_CreateDirectories(destination.substr(0, lastSep));
+    if (lastSep != std::string::npos && destination.compare(0, lastSep, m_madeFolder) != 0) {
+        m_madeFolder = destination.substr(0, lastSep);
+        G_CreateDirectories(m_madeFolder);
+    }
     const std::string temporary = G_TempFileName(destination);
     const std::string key = G_AsciiLower(temporary);
     if (std::any_of(m_pending.begin(), m_pending.end(),

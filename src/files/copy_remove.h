@@ -49,6 +49,7 @@ class CopyBatch {
     void DeletePending();
 
     std::string m_folder;
+    std::string m_madeFolder;  // the folder the last copy made sure of
     ProgressLine* m_item;
     ProgressLine* m_overall;
     std::vector<Pending> m_pending;
