@@ -188,6 +188,10 @@ struct InTheWay {
     const std::string* last;  // the last line of output
 };
 
+void PrintTo(const InTheWay& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Obstacle : public RefusingFolder, public ::testing::WithParamInterface<InTheWay> {
   public:
     std::string Game(const std::string& path) const { return game + "/" + path; }
