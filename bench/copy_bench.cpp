@@ -22,6 +22,7 @@
 #include "common/progress_line.h"
 #include "files/copy_remove.h"
 #include "platform/host.h"
+#include "support/progress_lines.h"
 #include "ui/headless/headless_view.h"
 
 namespace {
@@ -55,14 +56,10 @@ double TimeReadWrite(const std::string& source, const std::string& destination) 
 }
 
 double TimeCopyFile(const std::string& folder, const std::string& name) {
-    ui::HeadlessView view;
-    ui::Control itemBar(&view, ui::IDC_ITEM_PROGRESS), itemLabel(&view, ui::IDC_ITEM_LABEL);
-    ui::Control overallBar(&view, ui::IDC_OVERALL_PROGRESS),
-        overallLabel(&view, ui::IDC_OVERALL_LABEL);
-    ProgressLine item(&itemBar, &itemLabel), overall(&overallBar, &overallLabel);
-    overall.Setup("Copying files...", 65535, 0);
+    testing_support::ProgressLines<ui::HeadlessView> lines;
+    lines.overall.Setup("Copying files...", 65535, 0);
     Clock::time_point start = Clock::now();
-    bool ok = G_CopyFile(folder, name, &item, &overall);
+    bool ok = G_CopyFile(folder, name, &lines.item, &lines.overall);
     Clock::time_point end = Clock::now();
     return ok ? Seconds(end - start) : -1;
 }

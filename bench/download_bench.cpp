@@ -28,6 +28,7 @@
 #include "download/download.h"
 #include "platform/host.h"
 #include "script/script.h"
+#include "support/progress_lines.h"
 #include "ui/headless/headless_view.h"
 
 extern char** environ;
@@ -140,11 +141,8 @@ Result Measure(const char* protocol, int mask, const std::string& url,
                const std::vector<std::string>& curlOptions) {
     Result best{1e9, 1e9, 0, 0};
     for (int round = 0; round < g_rounds; ++round) {
-        ui::HeadlessView view;
-        ui::Control itemBar(&view, ui::IDC_ITEM_PROGRESS), itemLabel(&view, ui::IDC_ITEM_LABEL);
-        ui::Control overallBar(&view, ui::IDC_OVERALL_PROGRESS),
-            overallLabel(&view, ui::IDC_OVERALL_LABEL);
-        ProgressLine item(&itemBar, &itemLabel), overall(&overallBar, &overallLabel);
+        testing_support::ProgressLines<ui::HeadlessView> lines;
+        ProgressLine &item = lines.item, &overall = lines.overall;
         overall.Setup("", 100, 0);
         G_ResetRunState();  // a fresh session and login each round, as curl has
         int code = -1;

@@ -14,6 +14,7 @@
 #include "common/run_state.h"
 #include "download/download.h"
 #include "script/script.h"
+#include "support/progress_lines.h"
 #include "support/servers.h"
 #include "support/test_support.h"
 #include "ui/headless/headless_view.h"
@@ -51,7 +52,7 @@ inline Served HttpServing(std::vector<std::pair<std::string, std::string>> files
     return s;
 }
 
-class World {
+class World : public testing_support::ProgressLines<ui::HeadlessView> {
   public:
     // Every line names its server's own port: a free one that nobody listens on for a server
     // that is down.
@@ -128,14 +129,6 @@ class World {
     }
 
     static uint16_t FreePort();
-
-    ui::HeadlessView view;
-    ui::Control itemBar{&view, ui::IDC_ITEM_PROGRESS};
-    ui::Control itemLabel{&view, ui::IDC_ITEM_LABEL};
-    ui::Control overallBar{&view, ui::IDC_OVERALL_PROGRESS};
-    ui::Control overallLabel{&view, ui::IDC_OVERALL_LABEL};
-    ProgressLine item{&itemBar, &itemLabel};
-    ProgressLine overall{&overallBar, &overallLabel};
 
   private:
     std::vector<std::unique_ptr<FtpServer>> m_ftp;

@@ -21,6 +21,7 @@
 #include "download/download.h"
 #include "platform/host.h"
 #include "script/script.h"
+#include "support/progress_lines.h"
 #include "ui/headless/headless_view.h"
 
 namespace {
@@ -91,7 +92,7 @@ class AnswerServer {
     std::string m_answer;
 };
 
-struct Stage {
+struct Stage : testing_support::ProgressLines<ui::HeadlessView> {
     Stage() {
         plat::SetPacing(0);
         // A run of the fuzzer never waits long on its own server, whatever it answered.
@@ -108,13 +109,6 @@ struct Stage {
     std::string line;  // the server line, with the answering server's port
     std::string file;
     std::string temporary;
-    ui::HeadlessView view;
-    ui::Control itemBar{&view, ui::IDC_ITEM_PROGRESS};
-    ui::Control itemLabel{&view, ui::IDC_ITEM_LABEL};
-    ui::Control overallBar{&view, ui::IDC_OVERALL_PROGRESS};
-    ui::Control overallLabel{&view, ui::IDC_OVERALL_LABEL};
-    ProgressLine item{&itemBar, &itemLabel};
-    ProgressLine overall{&overallBar, &overallLabel};
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/progress_line.h"
+#include "support/progress_lines.h"
 #include "ui/headless/headless_view.h"
 
 namespace localops_test {
@@ -95,15 +96,7 @@ class RecordingView final : public ui::DialogView {
     }
 };
 
-// The item line (bar 1029, label 1035) and the overall line (bar 1033, label 1034).
-struct ProgressScreen {
-    RecordingView view;
-    ui::Control itemBar{&view, ui::IDC_ITEM_PROGRESS};
-    ui::Control itemLabel{&view, ui::IDC_ITEM_LABEL};
-    ui::Control overallBar{&view, ui::IDC_OVERALL_PROGRESS};
-    ui::Control overallLabel{&view, ui::IDC_OVERALL_LABEL};
-    ProgressLine item{&itemBar, &itemLabel};
-    ProgressLine overall{&overallBar, &overallLabel};
-};
+// The progress screen's lines over a view that records every call.
+using ProgressScreen = testing_support::ProgressLines<RecordingView>;
 
 }  // namespace localops_test
