@@ -161,17 +161,23 @@ class InstallRun {
         }
     }
 
-    // A file the install folder already holds with its size is not copied again. The copies reach
-    // the disk in batches; a copy that fails ends the run with the copies before it in place.
+    // A file the install folder already holds with its size is not copied again; a temporary
+    // file that a run cut off left beside it goes. The copies reach the disk in batches; a copy
+    // that fails ends the run with the copies before it in place.
     void CopyFiles() {
         m_overall.SetText("Copying files...");
         CopyBatch batch(m_folder, &m_item, &m_overall);
         for (int i = InstallCount() - 1; i >= 0; --i) {
             const std::string& name = g_files_install[static_cast<size_t>(i)];
-            if (G_GetFileLengthByName(G_JoinPath(m_folder, name)) == SizeAt(i) &&
+            const std::string destination = G_JoinPath(m_folder, name);
+            if (G_GetFileLengthByName(destination) == SizeAt(i) &&
                 (m_digests[static_cast<size_t>(i)].empty() ||
-                 G_FileHasDigest(G_JoinPath(m_folder, name), m_digests[static_cast<size_t>(i)])))
+                 G_FileHasDigest(destination, m_digests[static_cast<size_t>(i)]))) {
+                const std::string stale = G_TempFileName(destination);
+                if (plat::FileExists(stale))
+                    plat::DeleteFile(stale);
                 continue;
+            }
             const bool copied = batch.Copy(name);
             if (!copied || batch.Full()) {
                 if (!batch.Commit() || !copied)

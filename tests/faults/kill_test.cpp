@@ -140,6 +140,17 @@ TEST_F(KillNine, TemporaryFilesLeftBehindAreNeverTakenForTheFile) {
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(Snapshot(game), newGame);
     EXPECT_TRUE(Temporaries(addon).empty());
+
+    // A run cut off after a copy reached its place, or while copying a file that is then found in
+    // place: the next run copies nothing there and still removes what was left beside it.
+    for (const auto& [path, bytes] : shipped)
+        WriteFile(addon + "/" + path, bytes);
+    WriteFile(left[0], testing_support::Bytes(kBigSize, 7));
+    WriteFile(left[1], "a part");
+    const ProgramRun again = Install();
+    ASSERT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_EQ(Temporaries(game), std::vector<std::string>{});
+    EXPECT_TRUE(Snapshot(game) == newGame);  // (the files are too big to print)
 }
 
 }  // namespace
