@@ -96,7 +96,7 @@ bool CopyBatch::Copy(const std::string& name) {
     const std::string temporary = G_TempFileName(destination);
     const std::string key = G_AsciiLower(temporary);
     if (std::any_of(m_pending.begin(), m_pending.end(),
-                    [&](const Pending& p) { return G_AsciiLower(p.temporary) == key; }) &&
+                    [&](const Pending& p) { return p.key == key; }) &&
         !Commit())
         return false;
 
@@ -146,7 +146,7 @@ bool CopyBatch::Copy(const std::string& name) {
         plat::DeleteFile(temporary);
         return false;
     }
-    m_pending.push_back({temporary, destination});
+    m_pending.push_back({temporary, key, destination});
     m_pendingBytes += length;
 
     m_item->SetRangeAndPos(1, 1);

@@ -44,6 +44,7 @@ class CopyBatch {
   private:
     struct Pending {
         std::string temporary;
+        std::string key;  // the temporary file's name in lower case, to find it listed twice
         std::string destination;
     };
     void DeletePending();

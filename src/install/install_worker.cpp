@@ -178,11 +178,12 @@ class InstallRun {
                     plat::DeleteFile(stale);
                 continue;
             }
-            const bool copied = batch.Copy(name);
-            if (!copied || batch.Full()) {
-                if (!batch.Commit() || !copied)
-                    G_EndInstall(&m_dlg, InstallOutcome::CopyFailed);
+            if (!batch.Copy(name)) {
+                batch.Commit();  // the copies before the failed one still take their place
+                G_EndInstall(&m_dlg, InstallOutcome::CopyFailed);
             }
+            if (batch.Full() && !batch.Commit())
+                G_EndInstall(&m_dlg, InstallOutcome::CopyFailed);
         }
         if (!batch.Commit())
             G_EndInstall(&m_dlg, InstallOutcome::CopyFailed);

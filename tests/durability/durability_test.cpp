@@ -64,49 +64,38 @@ std::string Relative(const std::string& path) {
     return path.size() == root.size() ? "." : path.substr(root.size() + 1);
 }
 
+// Records a call on a file below the scratch folder, makes it, and reports EIO instead when the
+// file is among the faults. With sized, the record gives the file's size at the call, which shows
+// that the data had reached the descriptor by then.
+int Watch(const char* call, int fd, int (*real)(int), const std::set<std::string>& faults,
+          bool sized) {
+    const std::string path = Relative(PathOf(fd));
+    if (path.empty())
+        return real(fd);
+    struct stat st {};
+    ::fstat(fd, &st);
+    g_seen.calls.push_back(std::string(call) + " " + path +
+                           (sized && !S_ISDIR(st.st_mode) ? " " + std::to_string(st.st_size) : ""));
+    const int r = real(fd);
+    if (faults.count(path) != 0) {
+        errno = EIO;
+        return -1;
+    }
+    return r;
+}
+
 }  // namespace
 
 extern "C" int __wrap_fsync(int fd) {
-    const std::string path = Relative(PathOf(fd));
-    if (path.empty())
-        return __real_fsync(fd);
-    struct stat st {};
-    ::fstat(fd, &st);
-    // The size at the flush shows the data reached the file layer's descriptor by then.
-    g_seen.calls.push_back("fsync " + path +
-                           (S_ISDIR(st.st_mode) ? "" : " " + std::to_string(st.st_size)));
-    const int r = __real_fsync(fd);
-    if (g_seen.failFsync.count(path) != 0) {
-        errno = EIO;
-        return -1;
-    }
-    return r;
+    return Watch("fsync", fd, __real_fsync, g_seen.failFsync, true);
 }
 
 extern "C" int __wrap_syncfs(int fd) {
-    const std::string path = Relative(PathOf(fd));
-    if (path.empty())
-        return __real_syncfs(fd);
-    g_seen.calls.push_back("syncfs " + path);
-    const int r = __real_syncfs(fd);
-    if (g_seen.failFsync.count(path) != 0) {
-        errno = EIO;
-        return -1;
-    }
-    return r;
+    return Watch("syncfs", fd, __real_syncfs, g_seen.failFsync, false);
 }
 
 extern "C" int __wrap_close(int fd) {
-    const std::string path = Relative(PathOf(fd));
-    if (path.empty())
-        return __real_close(fd);
-    g_seen.calls.push_back("close " + path);
-    const int r = __real_close(fd);
-    if (g_seen.failClose.count(path) != 0) {
-        errno = EIO;
-        return -1;
-    }
-    return r;
+    return Watch("close", fd, __real_close, g_seen.failClose, false);
 }
 
 extern "C" int __wrap_rename(const char* from, const char* to) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -225,10 +226,8 @@ void FlushRawFiles(const std::vector<std::string>& names) {
         struct stat st {};
         if (::stat(NativePath(name).c_str(), &st) != 0)
             throw posix::FileError(errno, name);
-        bool known = false;
-        for (const auto& s : systems)
-            known = known || s.first == st.st_dev;
-        if (!known)
+        if (std::none_of(systems.begin(), systems.end(),
+                         [&](const auto& s) { return s.first == st.st_dev; }))
             systems.emplace_back(st.st_dev, &name);
     }
     for (const auto& [device, name] : systems) {
@@ -239,8 +238,9 @@ void FlushRawFiles(const std::vector<std::string>& names) {
         if (names.size() == 1)
             error = SyncToDisk(fd);
         else
-            while (::syncfs(fd) != 0 && (error = errno) == EINTR)
-                error = 0;
+            do
+                error = ::syncfs(fd) == 0 ? 0 : errno;
+            while (error == EINTR);
         ::close(fd);
         if (error != 0)
             throw posix::FileError(error, *name);
