@@ -3,8 +3,8 @@
 // many and put it all back with G_ResetRunState. Settings that tests and benchmarks choose (the
 // waits on servers, the pacing) are not run state and survive a reset.
 //
-// Only the install worker touches the run state while it runs; the UI thread reads only the
-// outcome, once the closing screen is up.
+// Only the install worker touches the run state while it runs; the outcome of the run reaches the
+// view as a value (ui::Outcome), never through this state.
 #pragma once
 
 #include <array>
@@ -59,13 +59,6 @@ struct ProgressState {
     char text[1024] = {};
 };
 
-// The install worker: how its run ended, set just before it shows the closing screen (the UI
-// thread may read it once that screen is up).
-enum class InstallOutcome { None, Installed, DownloadFailed, DownloadBroken, CopyFailed };
-struct InstallState {
-    InstallOutcome outcome = InstallOutcome::None;
-};
-
 // The fixed pauses (common/pauses.h): what the run plans, and what they have held so far, in
 // milliseconds before pacing.
 struct PauseState {
@@ -91,7 +84,6 @@ struct RunState {
     LocalFileState files;
     DownloadState download;
     ProgressState progress;
-    InstallState install;
     PauseState pauses;
     WizardState wizard;
 };

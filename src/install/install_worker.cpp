@@ -147,8 +147,8 @@ class InstallRun {
                                                 &m_overall, m_digests[static_cast<size_t>(i)]);
             }
             if (result != kDownloadOk)
-                G_EndInstall(&m_dlg, result == kDownloadBroken ? InstallOutcome::DownloadBroken
-                                                               : InstallOutcome::DownloadFailed);
+                G_EndInstall(&m_dlg, result == kDownloadBroken ? ui::OutcomeKind::DownloadBroken
+                                                               : ui::OutcomeKind::DownloadFailed);
         }
     }
 
@@ -180,13 +180,13 @@ class InstallRun {
             }
             if (!batch.Copy(name)) {
                 batch.Commit();  // the copies before the failed one still take their place
-                G_EndInstall(&m_dlg, InstallOutcome::CopyFailed);
+                G_EndInstall(&m_dlg, ui::OutcomeKind::CopyFailed);
             }
             if (batch.Full() && !batch.Commit())
-                G_EndInstall(&m_dlg, InstallOutcome::CopyFailed);
+                G_EndInstall(&m_dlg, ui::OutcomeKind::CopyFailed);
         }
         if (!batch.Commit())
-            G_EndInstall(&m_dlg, InstallOutcome::CopyFailed);
+            G_EndInstall(&m_dlg, ui::OutcomeKind::CopyFailed);
     }
 
     // When the install folder is the current directory, the staged copies are the installed
@@ -219,7 +219,7 @@ class InstallRun {
         m_item.Setup("", 1, 1);
         m_overall.Setup("Finished", 1, 1);
         G_Pause(250);
-        G_EndInstall(&m_dlg, InstallOutcome::Installed);
+        G_EndInstall(&m_dlg, ui::OutcomeKind::Installed);
     }
 
     WorkerDialog& m_dlg;
@@ -242,16 +242,24 @@ unsigned InstallThreadProc(void* param) {
     return 0;
 }
 
-void G_EndInstall(WorkerDialog* dlg, InstallOutcome outcome) {
-    const std::string* text = &g_scr5_finished;
-    if (outcome == InstallOutcome::DownloadFailed)
-        text = &g_scr5_dlfail;
-    else if (outcome == InstallOutcome::DownloadBroken)
-        text = &g_scr5_dlbroke;
-    else if (outcome == InstallOutcome::CopyFailed)
-        text = &g_scr5_badcopy;
-    G_RunState().install.outcome = outcome;
-    dlg->ShowOutcome(*text);
+void G_EndInstall(WorkerDialog* dlg, ui::OutcomeKind kind) {
+    ui::Outcome outcome;
+    outcome.kind = kind;
+    switch (kind) {
+        case ui::OutcomeKind::Installed:
+            outcome.text = g_scr5_finished;
+            break;
+        case ui::OutcomeKind::DownloadFailed:
+            outcome.text = g_scr5_dlfail;
+            break;
+        case ui::OutcomeKind::DownloadBroken:
+            outcome.text = g_scr5_dlbroke;
+            break;
+        case ui::OutcomeKind::CopyFailed:
+            outcome.text = g_scr5_badcopy;
+            break;
+    }
+    dlg->ShowOutcome(outcome);
     throw EndOfRun{};
 }
 

@@ -4,11 +4,11 @@
 #include "script/script.h"
 #include "wizard/installer_dlg.h"
 
-bool CInstallerApp::InitInstance(ui::DialogView& view) {
+bool CInstallerApp::InitInstance(ui::WizardView& view) {
     CInstallerDlg dlg(view);
     if (!G_LoadInstallScript()) {
-        view.ShowMessage("Failure processing install script.\n\nThe installer cannot continue.",
-                         "Failure", ui::mb::Ok | ui::mb::IconError);
+        view.Notify(ui::Notice::ScriptUnusable,
+                    "Failure processing install script.\n\nThe installer cannot continue.", {});
         plat::ExitProcess(0);
     }
     dlg.DoModal();

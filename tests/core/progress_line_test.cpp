@@ -6,15 +6,15 @@
 #include <string>
 
 #include "common/progress_line.h"
+#include "ui/dialog/template_dialog.h"
 #include "ui/headless/headless_view.h"
 
 namespace {
 
 struct Line {
     ui::HeadlessView view;
-    ui::Control bar{&view, ui::IDC_ITEM_PROGRESS};
-    ui::Control label{&view, ui::IDC_ITEM_LABEL};
-    ProgressLine line{&bar, &label};
+    ui::TemplateDialog dialog{view};
+    ProgressLine line{&dialog, ui::Line::Item};
 };
 
 TEST(ProgressLine, NullFormatEmptiesLabelAndLeavesBar) {

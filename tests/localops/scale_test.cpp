@@ -38,7 +38,7 @@ class ScaleDialog final : public WorkerDialog {
     int ProtocolMask() override { return 0; }
     ProgressLine ItemLine() override { return screen.item; }
     ProgressLine OverallLine() override { return screen.overall; }
-    void ShowOutcome(const std::string& outcome) override { shown = outcome; }
+    void ShowOutcome(const ui::Outcome& outcome) override { shown = outcome.text; }
 
     ProgressScreen screen;
     std::string shown;

@@ -1,4 +1,5 @@
 #include "wizard/wizard_harness.h"
+
 #include "common/run_state.h"
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include "platform/host.h"
 #include "platform/pause_gate.h"
 #include "script/folder_check.h"
+#include "ui/dialog/template_dialog.h"
 #include "wizard/installer_app.h"
 
 namespace wizard_test {
@@ -91,7 +93,8 @@ void ProgramRun::Start() {
         std::optional<int> code;
         try {
             CInstallerApp app;
-            app.InitInstance(view);
+            ui::TemplateDialog dialog(view);
+            app.InitInstance(dialog);
         } catch (const ExitCalled& e) {
             code = e.code;
         }
