@@ -24,5 +24,6 @@ void G_ResetRunState() {
     std::vector<char>().swap(run.files.piece);
     run.progress.text[0] = '\0';
     run.pauses = PauseState{};
+    run.failures = FailureState{};
     run.wizard.step = 0;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/inet/inet.h"
+#include "ui/wizard_view.h"
 
 // Files move in blocks of this many bytes, locally and from servers.
 constexpr unsigned kBlockSize = 4096;
@@ -59,6 +60,14 @@ struct ProgressState {
     char text[1024] = {};
 };
 
+// Why things failed (common/reports.h): the note of the step at hand and the reasons gathered for
+// the outcome.
+struct FailureState {
+    std::string why;
+    std::string message;
+    std::vector<ui::FailureReason> reasons;
+};
+
 // The fixed pauses (common/pauses.h): what the run plans, and what they have held so far, in
 // milliseconds before pacing.
 struct PauseState {
@@ -85,6 +94,7 @@ struct RunState {
     DownloadState download;
     ProgressState progress;
     PauseState pauses;
+    FailureState failures;
     WizardState wizard;
 };
 

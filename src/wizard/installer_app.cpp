@@ -1,5 +1,6 @@
 #include "wizard/installer_app.h"
 
+#include "common/reports.h"
 #include "platform/host.h"
 #include "script/script.h"
 #include "wizard/installer_dlg.h"
@@ -7,8 +8,10 @@
 bool CInstallerApp::InitInstance(ui::WizardView& view) {
     CInstallerDlg dlg(view);
     if (!G_LoadInstallScript()) {
+        const FailureNote note = G_TakeFailureNote();
         view.Notify(ui::Notice::ScriptUnusable,
-                    "Failure processing install script.\n\nThe installer cannot continue.", {});
+                    "Failure processing install script.\n\nThe installer cannot continue.",
+                    {{"Script unusable", G_GetScriptName(), "", note.Text()}});
         plat::ExitProcess(0);
     }
     dlg.DoModal();

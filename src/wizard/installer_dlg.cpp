@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "common/open_file.h"
+#include "common/reports.h"
 #include "common/run_state.h"
 #include "common/server_list.h"
 #include "install/install_worker.h"
@@ -16,6 +17,14 @@ int& g_wizardStep = G_RunState().wizard.step;
 namespace {
 constexpr const char* kProgressStartCaption = "Initialising script engine...";
 constexpr const char* kBadFolderText = "The path specified is not correct.";
+
+// Why the folder check refused a folder, for the person who typed it.
+std::string RefusalDetail(const std::string& folder) {
+    if (!plat::DirectoryExists(folder))
+        return "there is no such folder";
+    return "it holds no " + plat::DisplayPath(g_files_exist) +
+           ", the file that marks the game's folder";
+}
 }  // namespace
 
 CInstallerDlg::CInstallerDlg(ui::WizardView& view) : m_view(view) {
@@ -43,9 +52,12 @@ void CInstallerDlg::OnPrepare() {
     }
     m_view.SetTitle(g_misc_title);
     if (!g_scr2_file.empty()) {
+        G_TakeFailureNote();
         std::unique_ptr<File> file = G_OpenFile(g_scr2_file.c_str(), File::modeRead);
         if (!file) {
-            m_view.Notify(ui::Notice::TextFileMissing, g_mb_nofile, {});
+            m_view.Notify(ui::Notice::TextFileMissing, g_mb_nofile,
+                          {{"Licence missing", g_scr2_file, plat::CurrentDirectory(),
+                            G_TakeFailureNote().Text()}});
             plat::ExitProcess(1);
         }
         std::string line;
@@ -133,7 +145,8 @@ void CInstallerDlg::OnNextClicked() {
                 ShowProgressScreen();
                 StartWorker();
             } else {
-                m_view.Notify(ui::Notice::FolderRefused, kBadFolderText, {});
+                m_view.Notify(ui::Notice::FolderRefused, kBadFolderText,
+                              {{"Refused", m_installFolder, "", RefusalDetail(m_installFolder)}});
                 --g_wizardStep;
             }
             break;

@@ -52,6 +52,11 @@ class Unattended : public ::testing::Test, public ExampleAddon {
     const std::string& Addon() const { return addon; }
     const std::string& GameFolder() const { return game; }
     const std::string& HttpRoot() const { return http.Root(); }
+    const std::string& FtpRoot() const { return ftp.Root(); }
+    template <class Server>
+    static std::string Port(const Server& server) {
+        return std::to_string(server.Port());
+    }
     void RouteHttp(const std::string& path, const std::string& behaviour) {
         http.Route(path, behaviour);
     }
@@ -200,12 +205,19 @@ struct WayOut {
     std::function<void(Unattended&)> arrange;
     std::vector<std::string> options;
     int code;
-    std::vector<std::string> err;      // standard error, exactly
+    // Standard error, line by line: {addon}, {game}, {ftp} and {http} stand for the add-on's
+    // folder, the game folder and the local servers' addresses; a line ending in "*" need only
+    // start with what stands before it (the system's own message follows).
+    std::vector<std::string> err;
     std::vector<std::string> lastOut;  // the last lines of standard output
 };
 
 const std::vector<WayOut>& WaysOut() {
     static const std::string kTitle = "Q3 Setup demo add-on for OpenArena";
+    static const std::string kDownloadFailedText =
+        "A required file is missing and could not be fetched. Nothing in your OpenArena folder "
+        "was changed. Allow the wizard to fetch missing files, or put them beside the wizard, "
+        "and run it again.";
     static const std::vector<WayOut> ways = {
         {"UnusableScript",
          false,
@@ -216,14 +228,16 @@ const std::vector<WayOut>& WaysOut() {
          },
          {"--unattended", "--accept-licence"},
          3,
-         {"Failure: Failure processing install script. The installer cannot continue."},
+         {"Failure: Failure processing install script. The installer cannot continue.",
+          "Script unusable: ./setup.ini: its section [files_exist] is missing"},
          {}},
         {"TextFileMissing",
          false,
          [](Unattended& t) { fs::remove(t.Addon() + "/licence.txt"); },
          {"--unattended", "--accept-licence"},
          1,
-         {"Exiting: The licence file licence.txt is missing. The wizard cannot continue."},
+         {"Exiting: The licence file licence.txt is missing. The wizard cannot continue.",
+          "Licence missing: licence.txt ({addon}): No such file or directory"},
          {kTitle}},
         {"LicenceNotAccepted",
          false,
@@ -237,17 +251,35 @@ const std::vector<WayOut>& WaysOut() {
          [](Unattended& t) { fs::create_directories(t.Addon() + "/x"); },
          {"--unattended", "--accept-licence", "--folder", "x\\"},
          5,
-         {"Alert: The path specified is not correct."},
+         {"Alert: The path specified is not correct.",
+          "Refused: x/: it holds no baseoa/pak0.pk3, the file that marks the game's folder"},
          {kTitle, "Folder: x/"}},
         {"DownloadFailed",
          true,
          nullptr,
          {"--unattended", "--accept-licence", "--no-download"},
          6,
-         {},
-         {"A required file is missing and could not be fetched. Nothing in your OpenArena folder "
-          "was changed. Allow the wizard to fetch missing files, or put them beside the wizard, "
-          "and run it again."}},
+         {"Missing: baseoa/q3setup-demo-readme.txt ({addon}): not at hand with its 270 bytes (nor "
+          "in the game folder), and fetching missing files is turned off"},
+         {kDownloadFailedText}},
+        {"NoServerHasTheFile",
+         true,
+         [](Unattended& t) { fs::remove(t.FtpRoot() + "/q3setup/baseoa/" + kReadme); },
+         {"--unattended", "--accept-licence"},
+         6,
+         {"Download failed: baseoa/q3setup-demo-readme.txt ({ftp}/q3setup/baseoa/): the server "
+          "did not send the file*",
+          "Download failed: baseoa/q3setup-demo-readme.txt ({http}/q3setup/baseoa/): the server "
+          "answered 404"},
+         {kDownloadFailedText}},
+        {"FtpOnlyAndItLacksTheFile",
+         true,
+         [](Unattended& t) { fs::remove(t.FtpRoot() + "/q3setup/baseoa/" + kReadme); },
+         {"--unattended", "--accept-licence", "--no-http"},
+         6,
+         {"Download failed: baseoa/q3setup-demo-readme.txt ({ftp}/q3setup/baseoa/): the server "
+          "did not send the file*"},
+         {kDownloadFailedText}},
         {"DownloadBroken",
          true,
          [](Unattended& t) {
@@ -257,7 +289,8 @@ const std::vector<WayOut>& WaysOut() {
          },
          {"--unattended", "--accept-licence", "--no-ftp"},
          7,
-         {},
+         {"Download broke off: baseoa/q3setup-demo-readme.txt ({http}/q3setup/baseoa/): 260 of "
+          "270 bytes arrived*"},
          {"A download broke off before the file was complete. Nothing in your OpenArena folder "
           "was changed. Please run the wizard again later."}},
         {"CopyFailed",
@@ -267,7 +300,8 @@ const std::vector<WayOut>& WaysOut() {
          },
          {"--unattended", "--accept-licence"},
          8,
-         {},
+         {"Copy failed: baseoa/zz-q3setup-demo.pk3 ({game}/): the file in its place cannot be "
+          "replaced*"},
          {"A file could not be copied into your OpenArena folder. Check that the folder is "
           "writable and has free space, and run the wizard again."}},
         {"UnknownOption",
@@ -310,7 +344,22 @@ TEST_P(UnattendedWayOut, EndsWithItsCodeAndSaysWhy) {
     EXPECT_EQ(run.status, way.code) << run.out << run.err;
     const std::vector<std::string> err = run.ErrLines();
     ASSERT_GE(err.size(), way.err.size()) << run.err;
-    EXPECT_EQ(std::vector<std::string>(err.begin(), err.begin() + way.err.size()), way.err);
+    for (size_t i = 0; i < way.err.size(); ++i) {
+        std::string expected = way.err[i];
+        for (const auto& [token, value] :
+             std::map<std::string, std::string>{{"{addon}", addon},
+                                                {"{game}", game},
+                                                {"{ftp}", "ftp://127.0.0.1:" + Port(ftp)},
+                                                {"{http}", "http://127.0.0.1:" + Port(http)}})
+            for (size_t at; (at = expected.find(token)) != std::string::npos;)
+                expected.replace(at, token.size(), value);
+        if (!expected.empty() && expected.back() == '*') {
+            expected.pop_back();
+            EXPECT_EQ(err[i].substr(0, expected.size()), expected) << run.err;
+        } else {
+            EXPECT_EQ(err[i], expected) << run.err;
+        }
+    }
     if (way.code != 2) {
         EXPECT_EQ(err.size(), way.err.size()) << run.err;
     }
