@@ -347,6 +347,24 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"EscapeInTheTextBox", ui::IDC_TEXTFILE_EDIT, Qt::Key_Escape, false, {"cancel"}}),
     [](const testing::TestParamInfo<KeyCase>& p) { return std::string(p.param.name); });
 
+// On the progress screen Next is disabled while it has the focus. Windows leaves no button
+// focused then, so Enter does nothing; Qt would move the focus on to Exit, which Enter would press.
+TEST_F(QtViewTest, EnterDoesNothingOnceTheFocusedNextIsDisabled) {
+    RunWith(view, events, [&] {
+        view.Window()->activateWindow();
+        W(ui::IDC_NEXT_BUTTON)->setFocus();
+        ASSERT_EQ(view.Window()->focusWidget(), W(ui::IDC_NEXT_BUTTON));
+        view.SetEnabled(ui::IDC_NEXT_BUTTON, false);
+        EXPECT_EQ(view.Window()->focusWidget(), nullptr);
+        QTest::keyClick(view.Window(), Qt::Key_Return);
+        // Tab still reaches Exit, and Enter then presses it.
+        QTest::keyClick(view.Window(), Qt::Key_Tab);
+        ASSERT_EQ(view.Window()->focusWidget(), W(ui::IDC_EXIT_BUTTON));
+        QTest::keyClick(W(ui::IDC_EXIT_BUTTON), Qt::Key_Return);
+    });
+    EXPECT_EQ(events.log, (std::vector<std::string>{"init", "command 1037"}));
+}
+
 TEST_F(QtViewTest, TheCloseBoxGivesTheCancelCommandAndTheDialogStays) {
     bool stillVisible = false;
     RunWith(view, events, [&] {

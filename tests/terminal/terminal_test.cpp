@@ -3,6 +3,8 @@
 // under the name `setup` in a copy of the example add-on, with no display; the test types keys
 // with send-keys and reads the screen with capture-pane.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -27,15 +29,17 @@ bool Has(const std::string& text, const std::string& part) {
 }
 
 // One tmux server of its own (its socket in the scratch folder) with one window running the
-// program; the program's exit code lands in a file when it ends.
+// program; the program's standard error, the terminal's settings before and after it, and its
+// exit code land in files of the scratch folder.
 class Terminal {
   public:
     Terminal(const std::string& dir, const std::string& folder, const std::string& command,
              int cols, int rows)
-        : m_socket(dir + "/tmux.sock"), m_status(dir + "/status") {
-        const std::string line = "cd '" + folder +
-                                 "' && env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 " + command +
-                                 "; echo $? > '" + m_status + "'";
+        : m_dir(dir), m_socket(dir + "/tmux.sock"), m_status(dir + "/status") {
+        const std::string line = "cd '" + folder + "' && stty -g > '" + dir +
+                                 "/stty.before'; env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 " +
+                                 command + " 2> '" + dir + "/stderr'; code=$?; stty -g > '" + dir +
+                                 "/stty.after'; echo $code > '" + m_status + "'";
         Tmux({"-f", "/dev/null", "new-session", "-d", "-s", "q3", "-x", std::to_string(cols), "-y",
               std::to_string(rows), line});
     }
@@ -89,12 +93,37 @@ class Terminal {
         return -1;
     }
 
+    // The program's own process (the pane's shell runs it as its one child).
+    pid_t Program() {
+        const std::string shell =
+            Trim(Tmux({"display-message", "-p", "-t", "q3", "#{pane_pid}"}).out);
+        for (int i = 0; i < kWaitSeconds * 20; ++i) {
+            const std::string children =
+                ReadFile("/proc/" + shell + "/task/" + shell + "/children");
+            if (!children.empty())
+                return static_cast<pid_t>(std::stoi(children));
+            ::usleep(50 * 1000);
+        }
+        return -1;
+    }
+    std::string Stderr() const { return ReadFile(m_dir + "/stderr"); }
+    // The terminal's settings as the program found them and as it left them.
+    std::string SettingsBefore() const { return ReadFile(m_dir + "/stty.before"); }
+    std::string SettingsAfter() const { return ReadFile(m_dir + "/stty.after"); }
+
   private:
+    static std::string Trim(std::string text) {
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+            text.pop_back();
+        return text;
+    }
+
     ProgramRun Tmux(std::vector<std::string> args) {
         args.insert(args.begin(), {kTmux, "-S", m_socket});
         return RunProgram({args, "", {}, {}, false, 30, nullptr});
     }
 
+    std::string m_dir;
     std::string m_socket;
     std::string m_status;
 };
@@ -277,6 +306,73 @@ TEST_F(TerminalView, TheLicenceAt80x24ScrollsAndFollowsAResize) {
     t->Keys({"End"});
     t->WaitFor({"Licence line 40"});
     t->Keys({"Escape"});
+    EXPECT_EQ(t->ExitCode(), 0);
+    EXPECT_TRUE(Exists(game + "/baseoa/q3setup-demo-old.cfg"));
+}
+
+// SIGTERM, SIGINT and Ctrl+C during the install: the worker is held at its next pause point,
+// the terminal is given back as it was found, and the program ends as an unattended run does
+// (code 130, its line on standard error, no temporary file left and nothing half-written).
+TEST_F(TerminalView, AnInterruptionGivesTheTerminalBackAndEndsWith130) {
+    for (const std::string way : {"SIGTERM", "SIGINT", "Ctrl+C"}) {
+        SCOPED_TRACE(way);
+        SetSection("files_install", {"baseoa\\zz-q3setup-demo.pk3,289", "baseoa\\two.pk3,65536"});
+        WriteFile(http.Root() + "/q3setup/baseoa/two.pk3", Bytes(65536));
+        http.Route("/q3setup/baseoa/two.pk3", "slow 100");
+        fs::remove(dir / "status");
+        auto t = Start();
+        AcceptLicence(*t);
+        t->WaitFor({"< Finish >"});
+        t->Keys({"Enter"});
+        t->WaitFor({"Downloading two.pk3 - "});
+        if (way == "Ctrl+C")
+            t->Keys({"C-c"});
+        else
+            ::kill(t->Program(), way == "SIGTERM" ? SIGTERM : SIGINT);
+        EXPECT_EQ(t->ExitCode(), 130);
+        EXPECT_EQ(t->SettingsAfter(), t->SettingsBefore());
+        EXPECT_NE(t->Stderr().find("Interrupted: the installation was stopped.\n"),
+                  std::string::npos)
+            << t->Stderr();
+        EXPECT_FALSE(Exists(addon + "/baseoa/~two.pk3.tmp"));
+        EXPECT_FALSE(Exists(addon + "/baseoa/two.pk3"));
+        EXPECT_TRUE(Exists(game + "/baseoa/q3setup-demo-old.cfg"));  // nothing deleted yet
+    }
+}
+
+// A terminal smaller than the layout says so instead of drawing a broken screen, and the wizard
+// shows as soon as the terminal is large enough.
+TEST_F(TerminalView, ATooSmallTerminalSaysSoUntilItIsLarger) {
+    auto t = Start(60, 20);
+    t->WaitFor(
+        {"The installer needs a terminal of at least 80 columns and", "this one has 60 and 20."},
+        {"< Next  -> >"});
+    t->Resize(80, 24);
+    t->WaitFor({"This wizard installs the Q3 Setup demo add-on", "< Next  -> >"},
+               {"The installer needs a terminal"});
+    t->Keys({"Escape"});
+    EXPECT_EQ(t->ExitCode(), 0);
+}
+
+// The closing screen of a run that failed keeps its text and offers what failed on D: each
+// server tried and why it was passed over.
+TEST_F(TerminalView, TheClosingScreenOfAFailedRunShowsWhatFailedOnD) {
+    fs::remove(ftp.Root() + "/q3setup/baseoa/q3setup-demo-readme.txt");
+    auto t = Start();
+    AcceptLicence(*t);
+    t->WaitFor({"< Finish >"});
+    t->Keys({"Enter"});
+    t->WaitFor({"A required file is missing and could not be fetched.", "< Done >",
+                "Press D to see what failed."});
+    t->Keys({"d"});
+    // One line a server, wrapped in the box: the FTP server first, then the HTTP one.
+    const std::string details = t->WaitFor(
+        {"What failed", "(ftp://127.0.0.1:" + std::to_string(ftp.Port()) + "/q3setup/baseoa/)",
+         "(http://127.0.0.1:" + std::to_string(http.Port()) + "/q3setup/baseoa/)", "answered 404"});
+    EXPECT_LT(details.find("(ftp://"), details.find("(http://")) << details;
+    t->Keys({"Enter"});
+    t->WaitFor({"< Done >"}, {"What failed"});
+    t->Keys({"Enter"});
     EXPECT_EQ(t->ExitCode(), 0);
     EXPECT_TRUE(Exists(game + "/baseoa/q3setup-demo-old.cfg"));
 }

@@ -384,6 +384,33 @@ INSTANTIATE_TEST_SUITE_P(Codes, UnattendedWayOut, ::testing::Range<size_t>(0, Wa
                              return std::string(WaysOut()[param.param].name);
                          });
 
+// --log adds the run's diagnostic reports to a file: each failure with its function, the kind of
+// failure, the code and the system's or the server's message. A log that cannot be written is
+// refused before anything happens.
+TEST_F(Unattended, LogKeepsTheReportsOfTheRun) {
+    fs::remove(ftp.Root() + "/q3setup/baseoa/" + kReadme);
+    const std::string log = dir / "setup.log";
+    WriteFile(log, "an earlier run\n");
+    const ProgramRun run = SetupTest({"--log", log, "--unattended", "--accept-licence"});
+    EXPECT_EQ(run.status, 6) << run.err;
+    const std::string kept = ReadFile(log);
+    EXPECT_EQ(kept.rfind("an earlier run\n", 0), 0u) << kept;  // added to, never emptied
+    EXPECT_NE(kept.find("Error!\n\nFunction:\tG_FileHandleFtp\nObject:\tCInternetException\n"),
+              std::string::npos)
+        << kept;
+    ExpectGameUntouched();
+
+    const ProgramRun refused =
+        Setup({"--log", dir / "no-such-folder/setup.log", "--unattended", "--accept-licence"});
+    EXPECT_EQ(refused.status, 2);
+    ASSERT_EQ(refused.ErrLines().size(), 1u) << refused.err;
+    EXPECT_EQ(refused.ErrLines()[0].rfind(
+                  "setup: the log " + dir / "no-such-folder/setup.log" + " cannot be written: ", 0),
+              0u)
+        << refused.err;
+    EXPECT_EQ(refused.out, "");
+}
+
 // With a display but no usable Qt dialog (the display refuses the connection, or the module
 // setup-qt.so is not beside the program) and no terminal, the program says why and how to run
 // unattended in one line, ends with code 2 and changes nothing.
