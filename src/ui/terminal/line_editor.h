@@ -1,5 +1,6 @@
 // One line of editable text and its caret, with the usual line-editing keys: the folder box and
-// the file chooser's prompt of the terminal view. Knows no terminal.
+// the file chooser's prompt of the terminal view. Knows no terminal; which characters are
+// printable is the locale's to say (the terminal view sets it from the environment).
 #pragma once
 
 #include <cstddef>

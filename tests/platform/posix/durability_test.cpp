@@ -19,9 +19,9 @@
 #include "common/open_file.h"
 #include "files/copy_remove.h"
 #include "files/shortcuts.h"
-#include "localops/recording_view.h"
 #include "platform/file.h"
 #include "platform/host.h"
+#include "support/recording_view.h"
 #include "support/test_support.h"
 
 extern "C" {
@@ -136,7 +136,7 @@ class Durability : public ::testing::Test {
 
     ScratchDir scratch;
     NoPauses noPauses;
-    localops_test::ProgressScreen screen;
+    testing_support::ProgressScreen screen;
 };
 
 TEST_F(Durability, CopyReachesTheDiskBeforeItsRenameAndTheFolderAfterIt) {

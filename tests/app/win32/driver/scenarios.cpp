@@ -12,7 +12,7 @@
 #include <iostream>
 
 #include "res/dialog_template.h"
-#include "tests/windialog/driver/driver.h"
+#include "tests/app/win32/driver/driver.h"
 
 namespace driver {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "download/download.h"
 #include "support/servers.h"
+#include "support/wizard_harness.h"
 #include "ui/controls.h"
-#include "wizard/wizard_harness.h"
 
 using namespace testing_support;
 using namespace wizard_test;
@@ -78,7 +78,7 @@ TEST_F(NetworkInstall, StagedFtpAndHttpFilesLandWithTheLinks) {
     EXPECT_EQ(ReadFile(dir / "menu/Test Add-on/Home Page.url"),
               "[InternetShortcut]\r\nURL=http://example.org/addon\r\n");
 #if defined(_WIN32)
-    // A shell link (its fields are read back in the localops tests).
+    // A shell link (its fields are read back in the tests of files/).
     const std::string link = ReadFile(dir / "menu/Test Add-on/Start server.lnk");
     EXPECT_EQ(link.substr(0, 4), std::string("L\0\0\0", 4));
 #else

@@ -1,4 +1,4 @@
-#include "tests/windialog/driver/driver.h"
+#include "tests/app/win32/driver/driver.h"
 
 #include <fstream>
 #include <sstream>

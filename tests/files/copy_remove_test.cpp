@@ -19,8 +19,8 @@
 #include "common/open_file.h"
 #include "common/run_state.h"
 #include "files/copy_remove.h"
-#include "localops/recording_view.h"
 #include "platform/host.h"
+#include "support/recording_view.h"
 #include "support/test_support.h"
 
 #ifdef _WIN32
@@ -31,11 +31,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-using localops_test::Call;
-using localops_test::ProgressScreen;
 using testing_support::Bytes;
+using testing_support::Call;
 using testing_support::Exists;
 using testing_support::NoPauses;
+using testing_support::ProgressScreen;
 using testing_support::ReadFile;
 using testing_support::ScratchDir;
 using testing_support::WriteFile;

@@ -11,7 +11,7 @@
 #include "support/progress_lines.h"
 #include "ui/headless/headless_view.h"
 
-namespace localops_test {
+namespace testing_support {
 
 struct Call {
     enum Kind { Text, Range, Pos, Offset } kind;
@@ -99,4 +99,4 @@ class RecordingView final : public ui::DialogView {
 // The progress screen's lines over a view that records every call.
 using ProgressScreen = testing_support::ProgressLines<RecordingView>;
 
-}  // namespace localops_test
+}  // namespace testing_support

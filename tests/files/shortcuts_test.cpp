@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "common/run_state.h"
+#include "files/desktop_entry.h"
+#include "files/link_split_cases.h"
 #include "files/shortcuts.h"
-#include "localops/desktop_entry.h"
-#include "localops/link_split_cases.h"
-#include "localops/recording_view.h"
 #include "platform/host.h"
+#include "support/recording_view.h"
 #include "support/test_support.h"
 
 #ifndef _WIN32
@@ -33,13 +33,13 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-using localops_test::Call;
-using localops_test::ParseDesktopEntry;
-using localops_test::ProgressScreen;
-using localops_test::SplitExec;
+using files_test::ParseDesktopEntry;
+using files_test::SplitExec;
+using testing_support::Call;
 using testing_support::DebugCapture;
 using testing_support::Exists;
 using testing_support::NoPauses;
+using testing_support::ProgressScreen;
 using testing_support::ReadFile;
 using testing_support::ScratchDir;
 using testing_support::WriteFile;
@@ -300,7 +300,7 @@ TEST_F(LinkLines, Table) {
 
 TEST_F(LinkLines, ProgramAndArgumentsSplitWhereTheProgramIs) {
     int n = 0;
-    for (const localops_test::LinkSplitCase& c : localops_test::LinkSplitCases()) {
+    for (const files_test::LinkSplitCase& c : files_test::LinkSplitCases()) {
         SCOPED_TRACE(c.target);
         // A game folder of its own for each case, its name with spaces as well.
         const std::string game = scratch / ("game " + std::to_string(++n)) + "/";

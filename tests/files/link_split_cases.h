@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace localops_test {
+namespace files_test {
 
 struct LinkSplitCase {
     const char* target;
@@ -55,4 +55,4 @@ inline const std::vector<LinkSplitCase>& LinkSplitCases() {
     return cases;
 }
 
-}  // namespace localops_test
+}  // namespace files_test

@@ -12,11 +12,14 @@
 #include "common/run_state.h"
 #include "install/install_worker.h"
 #include "install/worker_dialog.h"
-#include "localops/recording_view.h"
 #include "script/script.h"
+#include "support/recording_view.h"
 #include "support/test_support.h"
 
-namespace localops_test {
+namespace install_test {
+using testing_support::Call;
+using testing_support::ProgressScreen;
+using testing_support::RecordingView;
 namespace {
 
 using testing_support::Exists;
@@ -189,4 +192,4 @@ TEST_F(ScaleRun, ASmallAddonKeepsItsPauses) {
 }
 
 }  // namespace
-}  // namespace localops_test
+}  // namespace install_test

@@ -1,4 +1,4 @@
-#include "wizard/wizard_harness.h"
+#include "support/wizard_harness.h"
 
 #include "common/run_state.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace localops_test {
+namespace files_test {
 
 // Undoes the escapes of a value of type string: \s \n \t \r \\ .
 inline std::optional<std::string> UnescapeValue(const std::string& value) {
@@ -137,4 +137,4 @@ inline std::optional<std::vector<std::string>> SplitExec(const std::string& exec
     return words;
 }
 
-}  // namespace localops_test
+}  // namespace files_test

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "common/run_state.h"
+#include "files/link_split_cases.h"
 #include "files/shortcuts.h"
-#include "localops/link_split_cases.h"
-#include "localops/recording_view.h"
 #include "platform/host.h"
 #include "script/folder_check.h"
 #include "script/script.h"
+#include "support/recording_view.h"
 #include "support/test_support.h"
 
 // The system's headers last: their macros (IDOK, CreateDirectory, CSIDL_...) would meet the
@@ -33,9 +33,9 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int plat_csidl_common = 23;   // plat::CSIDL_COMMON_PROGRAMS, hidden by the macro
 constexpr int plat_csidl_programs = 2;  // plat::CSIDL_PROGRAMS
-using localops_test::ProgressScreen;
 using testing_support::Exists;
 using testing_support::NoPauses;
+using testing_support::ProgressScreen;
 using testing_support::ReadFile;
 using testing_support::ScratchDir;
 using testing_support::WriteFile;
@@ -198,7 +198,7 @@ TEST_F(Win32Links, ProgramAndArgumentsSplitWhereTheProgramIs) {
         return path;
     };
     int n = 0;
-    for (const localops_test::LinkSplitCase& c : localops_test::LinkSplitCases()) {
+    for (const files_test::LinkSplitCase& c : files_test::LinkSplitCases()) {
         SCOPED_TRACE(c.target);
         const std::string g = scratch.Path() + "\\game " + std::to_string(++n) + "\\";
         fs::create_directories(g);
