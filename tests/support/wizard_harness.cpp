@@ -90,19 +90,27 @@ ProgramRun::~ProgramRun() {
 
 void ProgramRun::Start() {
     m_ui = std::thread([this] {
-        std::optional<int> code;
-        try {
-            CInstallerApp app;
-            ui::TemplateDialog dialog(view);
-            app.InitInstance(dialog);
-        } catch (const ExitCalled& e) {
-            code = e.code;
-        }
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_code = code;
-        m_finished = true;
-        m_done.notify_all();
+        ui::TemplateDialog dialog(view);
+        Run(dialog);
     });
+}
+
+void ProgramRun::Start(ui::WizardView& wizardView) {
+    m_ui = std::thread([this, &wizardView] { Run(wizardView); });
+}
+
+void ProgramRun::Run(ui::WizardView& wizardView) {
+    std::optional<int> code;
+    try {
+        CInstallerApp app;
+        app.InitInstance(wizardView);
+    } catch (const ExitCalled& e) {
+        code = e.code;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_code = code;
+    m_finished = true;
+    m_done.notify_all();
 }
 
 bool ProgramRun::StartOnFirstScreen() {

@@ -11,6 +11,7 @@
 
 #include "support/test_support.h"
 #include "ui/headless/headless_view.h"
+#include "ui/wizard_view.h"
 
 namespace wizard_test {
 
@@ -32,8 +33,10 @@ class ProgramRun {
                const std::map<std::string, std::string>& sections);
     ~ProgramRun();
 
-    // Starts InitInstance on the UI thread.
+    // Starts InitInstance on the UI thread, with the headless dialog as the wizard's view.
     void Start();
+    // The same with a view of the test's own (the headless dialog stays unused).
+    void Start(ui::WizardView& wizardView);
     // Starts the program and waits for its first screen (Next reads "Next  ->").
     bool StartOnFirstScreen();
     // Waits for the program to end; the exit code, or nullopt when it did not end in time.
@@ -55,6 +58,8 @@ class ProgramRun {
     std::string Text(int id) { return view.GetText(id); }
 
   private:
+    void Run(ui::WizardView& wizardView);
+
     std::thread m_ui;
     std::optional<int> m_code;
     std::function<void(int)> m_onExit;

@@ -30,8 +30,8 @@ struct Boxes {
 };
 
 std::ostream& operator<<(std::ostream& os, const Boxes& b) {
-    return os << "checked " << b.checked.download << b.checked.ftp << b.checked.http
-              << " enabled " << b.enabled[0] << b.enabled[1] << b.enabled[2];
+    return os << "checked " << b.checked.download << b.checked.ftp << b.checked.http << " enabled "
+              << b.enabled[0] << b.enabled[1] << b.enabled[2];
 }
 
 // The boxes as the rule of ui/wizard_view.h leaves them after the clicks: a click on a disabled
