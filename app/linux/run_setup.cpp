@@ -121,6 +121,8 @@ int NoticeCode(ui::Notice notice) {
             return exit_code::kTextFileMissing;
         case ui::Notice::LicenceRejected:
             return exit_code::kLicenceNotAccepted;
+        case ui::Notice::NothingToRemove:
+            return exit_code::kNothingToRemove;
         case ui::Notice::FolderRefused:
             break;
     }
@@ -130,12 +132,16 @@ int NoticeCode(ui::Notice notice) {
 int OutcomeCode(ui::OutcomeKind outcome) {
     switch (outcome) {
         case ui::OutcomeKind::Installed:
+        case ui::OutcomeKind::Removed:
             return exit_code::kInstalled;
+        case ui::OutcomeKind::RemovedChangesKept:
+            return exit_code::kRemovedChangesKept;
         case ui::OutcomeKind::DownloadFailed:
             return exit_code::kDownloadFailed;
         case ui::OutcomeKind::DownloadBroken:
             return exit_code::kDownloadBroken;
         case ui::OutcomeKind::CopyFailed:
+        case ui::OutcomeKind::RemoveFailed:
             break;
     }
     return exit_code::kCopyFailed;

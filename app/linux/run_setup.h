@@ -15,7 +15,9 @@ constexpr int kLicenceNotAccepted = 4;
 constexpr int kFolderRefused = 5;
 constexpr int kDownloadFailed = 6;
 constexpr int kDownloadBroken = 7;
-constexpr int kCopyFailed = 8;
+constexpr int kCopyFailed = 8;  // also: a removal could not remove or put back a file
+constexpr int kNothingToRemove = 9;
+constexpr int kRemovedChangesKept = 10;
 constexpr int kInterrupted = 130;
 }  // namespace exit_code
 

@@ -1,7 +1,9 @@
 #include "files/copy_remove.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -9,6 +11,8 @@
 #include "common/pauses.h"
 #include "common/reports.h"
 #include "files/file_helpers.h"
+#include "files/install_record.h"
+#include "platform/digest.h"
 #include "platform/host.h"
 
 namespace {
@@ -33,9 +37,9 @@ bool DestinationReplaceable(const std::string& destination) {
     return true;
 }
 
-// Moves up to one piece of the copy (no more than missing bytes); the bytes moved, 0 at the end
-// or on failure (reported as a failed block).
-unsigned MovePiece(File& source, File& target, int64_t missing) {
+// Moves up to one piece of the copy (no more than missing bytes), adding it to the hash when there
+// is one; the bytes moved, 0 at the end or on failure (reported as a failed block).
+unsigned MovePiece(File& source, File& target, int64_t missing, plat::Sha256* hash) {
     std::vector<char>& piece = G_RunState().files.piece;
     if (piece.empty())
         piece.resize(kCopyPieceSize);
@@ -48,7 +52,21 @@ unsigned MovePiece(File& source, File& target, int64_t missing) {
         G_ReportFileException(e, "G_GetFileBlock");
         return 0;
     }
-    return G_WriteFileBlock(target, piece.data(), count) ? count : 0;
+    if (!G_WriteFileBlock(target, piece.data(), count))
+        return 0;
+    if (hash != nullptr)
+        hash->Update(piece.data(), count);
+    return count;
+}
+
+std::string Hex(const std::array<uint8_t, 32>& digest) {
+    static const char* kDigits = "0123456789abcdef";
+    std::string hex;
+    for (uint8_t b : digest) {
+        hex += kDigits[b >> 4];
+        hex += kDigits[b & 15];
+    }
+    return hex;
 }
 
 }  // namespace
@@ -71,8 +89,9 @@ bool G_CopyFile(const std::string& installFolder, const std::string& name, Progr
     return one.Copy(name) && one.Commit();
 }
 
-CopyBatch::CopyBatch(std::string installFolder, ProgressLine* item, ProgressLine* overall)
-    : m_folder(std::move(installFolder)), m_item(item), m_overall(overall) {}
+CopyBatch::CopyBatch(std::string installFolder, ProgressLine* item, ProgressLine* overall,
+                     InstallRecord* record)
+    : m_folder(std::move(installFolder)), m_item(item), m_overall(overall), m_record(record) {}
 
 CopyBatch::~CopyBatch() {
     DeletePending();
@@ -130,8 +149,14 @@ bool CopyBatch::Copy(const std::string& name) {
     // as a copy block by block would.
     const int64_t base = m_overall->GetPos();
     int64_t shown = 0;
+    std::optional<plat::Sha256> hash;
+    if (m_record != nullptr)
+        hash.emplace();
     const int64_t count = G_MoveBlocks(
-        length, [&](int64_t missing) { return MovePiece(*source, *target, missing); },
+        length,
+        [&](int64_t missing) {
+            return MovePiece(*source, *target, missing, hash ? &*hash : nullptr);
+        },
         [&](int64_t moved) {
             while (shown < moved) {
                 shown = std::min<int64_t>(shown + kBlockSize, moved);
@@ -154,7 +179,8 @@ bool CopyBatch::Copy(const std::string& name) {
         plat::DeleteFile(temporary);
         return false;
     }
-    m_pending.push_back({temporary, key, destination});
+    m_pending.push_back(
+        {name, temporary, key, destination, length, hash ? Hex(hash->Final()) : ""});
     m_pendingBytes += length;
 
     m_item->SetRangeAndPos(1, 1);
@@ -179,6 +205,11 @@ bool CopyBatch::Commit() {
     size_t placed = 0;
     try {
         File::FlushToDisk(temporaries);
+        // The old files are kept and the new ones noted before any of them takes its place.
+        if (m_record != nullptr && !RecordPending()) {
+            DeletePending();
+            return false;
+        }
         for (; placed < m_pending.size(); ++placed)
             File::Rename(m_pending[placed].temporary, m_pending[placed].destination,
                          File::FolderFlush::Later);
@@ -196,6 +227,13 @@ bool CopyBatch::Commit() {
     return true;
 }
 
+bool CopyBatch::RecordPending() {
+    for (const Pending& p : m_pending)
+        if (!m_record->BeforePut(p.name, p.size, p.digest))
+            return false;
+    return m_record->Flush();
+}
+
 void CopyBatch::DeletePending() {
     for (const Pending& p : m_pending)
         plat::DeleteFile(p.temporary);
@@ -203,11 +241,12 @@ void CopyBatch::DeletePending() {
     m_pendingBytes = 0;
 }
 
-bool G_RemoveFile(const std::string& folder, const std::string& name, ProgressLine* item) {
+bool G_RemoveFile(const std::string& folder, const std::string& name, ProgressLine* item,
+                  InstallRecord* record) {
     const std::string path = G_JoinPath(folder, name);
     item->Setup("", 1, 0);
     item->SetText("Removing %s", G_StripPath(name).c_str());
-    if (!plat::DeleteFile(path))
+    if (!(record != nullptr ? record->DeleteToBackup(name) : plat::DeleteFile(path)))
         return false;
     item->SetPos(1);
     G_Pause(250);

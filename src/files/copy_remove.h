@@ -7,6 +7,8 @@
 
 #include "common/progress_line.h"
 
+class InstallRecord;
+
 // True when name (in the current directory, or else in the install folder) has exactly the size.
 bool G_CheckRequiredFile(const std::string& name, int64_t expectedSize, std::string installFolder);
 // Copies name from the current directory into the install folder, driving both lines.
@@ -26,7 +28,10 @@ class CopyBatch {
     static constexpr size_t kMostFiles = 256;
     static constexpr int64_t kMostBytes = int64_t{64} << 20;
 
-    CopyBatch(std::string installFolder, ProgressLine* item, ProgressLine* overall);
+    // With a record, each destination's old file is kept as a backup and the new one noted
+    // before it takes the place (files/install_record.h).
+    CopyBatch(std::string installFolder, ProgressLine* item, ProgressLine* overall,
+              InstallRecord* record = nullptr);
     ~CopyBatch();
     CopyBatch(const CopyBatch&) = delete;
     CopyBatch& operator=(const CopyBatch&) = delete;
@@ -43,11 +48,16 @@ class CopyBatch {
 
   private:
     struct Pending {
+        std::string name;  // as the script lists it, below the install folder
         std::string temporary;
         std::string key;  // the temporary file's name in lower case, to find it listed twice
         std::string destination;
+        int64_t size = 0;
+        std::string digest;  // its SHA-256, read as it was copied (with a record only)
     };
     void DeletePending();
+    // Keeps each pending destination's old file and notes the new one, on the disk.
+    bool RecordPending();
 
     std::string m_folder;
     std::string m_madeFolder;  // the folder the last copy made sure of
@@ -55,6 +65,9 @@ class CopyBatch {
     ProgressLine* m_overall;
     std::vector<Pending> m_pending;
     int64_t m_pendingBytes = 0;
+    InstallRecord* m_record;
 };
-// Deletes folder\name; true when it was deleted.
-bool G_RemoveFile(const std::string& folder, const std::string& name, ProgressLine* item);
+// Deletes folder\name; true when it was deleted. With a record (folder is its game folder), the
+// file is moved among the record's backups instead.
+bool G_RemoveFile(const std::string& folder, const std::string& name, ProgressLine* item,
+                  InstallRecord* record = nullptr);

@@ -8,6 +8,7 @@
 #include "common/reports.h"
 #include "common/run_state.h"
 #include "files/file_helpers.h"
+#include "files/install_record.h"
 #include "platform/host.h"
 
 bool G_InitComLibrary() {
@@ -65,7 +66,8 @@ size_t ProgramEnd(const std::string& full, size_t targetStart) {
 
 }  // namespace
 
-void G_CreateShortcut(const std::string& installFolder, std::string line, ProgressLine* item) {
+void G_CreateShortcut(const std::string& installFolder, std::string line, ProgressLine* item,
+                      InstallRecord* record) {
     const std::string programs = G_GetProgramsFolder(nullptr);
     item->Setup("", 1, 0);
 
@@ -85,11 +87,14 @@ void G_CreateShortcut(const std::string& installFolder, std::string line, Progre
     if (groupEnd != std::string::npos)
         G_CreateDirectories(linkPath.substr(0, groupEnd));
 
-    if (target.compare(0, 5, "http:") == 0) {
-        linkPath += ".url";
+    const bool url = target.compare(0, 5, "http:") == 0;
+    linkPath += url ? ".url" : ".lnk";
+    const std::string linkFile = url ? linkPath : plat::ShellLinkFile(linkPath);
+    if (record != nullptr && !record->BeforeLink(linkFile))
+        return;  // a link the record cannot tell of is not made
+    if (url) {
         G_CreateUrlLink(linkPath.c_str(), target.c_str());
     } else {
-        linkPath += ".lnk";
         const std::string full = G_JoinPath(installFolder, target);
         const size_t space = ProgramEnd(full, full.size() - target.size());
         const std::string program = full.substr(0, space);
@@ -102,6 +107,8 @@ void G_CreateShortcut(const std::string& installFolder, std::string line, Progre
             G_DebugOut("failed to create short-cut");
         }
     }
+    if (record != nullptr)
+        record->AfterLink(linkFile);
     item->Step(1);
 }
 

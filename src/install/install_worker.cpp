@@ -13,6 +13,7 @@
 #include "files/copy_remove.h"
 #include "files/digest_check.h"
 #include "files/file_helpers.h"
+#include "files/install_record.h"
 #include "files/shortcuts.h"
 #include "install/worker_dialog.h"
 #include "platform/host.h"
@@ -98,6 +99,7 @@ class InstallRun {
             m_digests[static_cast<size_t>(i)] = fields.digest;
             entry = name;
             m_sizes[static_cast<size_t>(i)] = size;
+            m_installedBytes += size > 0 ? size : 0;
             // A negative size matches no file and weighs nothing; the sum stops at its limit. The
             // weight goes by the size alone: a pinned file's digest is read once, by the check.
             const uint64_t bytes = size > 0 ? static_cast<uint64_t>(size) : 0;
@@ -162,11 +164,16 @@ class InstallRun {
         }
     }
 
+    // The record of what the run does to the game folder begins before anything there changes;
+    // a folder where it cannot be written takes no copy either. The deleted files go among its
+    // backups.
     void PrepareFolder() {
         m_overall.SetText("Preparing directory...");
         m_item.Setup("", 1, 0);
+        if (!m_record.Begin(m_folder, g_misc_title, G_GetScriptName()))
+            CopyFailed(std::string(), G_TakeFailureNote());
         for (int i = static_cast<int>(g_files_delete.size()) - 1; i >= 0; --i) {
-            G_RemoveFile(m_folder, g_files_delete[static_cast<size_t>(i)], &m_item);
+            G_RemoveFile(m_folder, g_files_delete[static_cast<size_t>(i)], &m_item, &m_record);
             m_overall.Step(100);
         }
     }
@@ -176,7 +183,7 @@ class InstallRun {
     // that fails ends the run with the copies before it in place.
     void CopyFiles() {
         m_overall.SetText("Copying files...");
-        CopyBatch batch(m_folder, &m_item, &m_overall);
+        CopyBatch batch(m_folder, &m_item, &m_overall, &m_record);
         for (int i = InstallCount() - 1; i >= 0; --i) {
             const std::string& name = g_files_install[static_cast<size_t>(i)];
             const std::string destination = G_JoinPath(m_folder, name);
@@ -203,7 +210,7 @@ class InstallRun {
     // The run ends on a copy that failed: of name, or of the last batch when name is empty.
     [[noreturn]] void CopyFailed(const std::string& name, const FailureNote& note) {
         G_AddFailureReason({"Copy failed", name, m_folder, note.Text()});
-        G_EndInstall(&m_dlg, ui::OutcomeKind::CopyFailed);
+        G_EndInstall(&m_dlg, ui::OutcomeKind::CopyFailed, &m_record);
     }
 
     // When the install folder is the current directory, the staged copies are the installed
@@ -226,17 +233,57 @@ class InstallRun {
         m_overall.SetText("Creating start-menu shortcuts...");
         for (int i = static_cast<int>(g_files_create.size()) - 1; i >= 0; --i) {
             m_overall.Step(100);
-            G_CreateShortcut(m_folder, g_files_create[static_cast<size_t>(i)], &m_item);
+            G_CreateShortcut(m_folder, g_files_create[static_cast<size_t>(i)], &m_item, &m_record);
             G_Pause(250);
         }
     }
 
     [[noreturn]] void Close() {
         G_ManageInetSession(false);
+        KeepUninstaller();
         m_item.Setup("", 1, 1);
         m_overall.Setup("Finished", 1, 1);
         G_Pause(250);
-        G_EndInstall(&m_dlg, ui::OutcomeKind::Installed);
+        G_EndInstall(&m_dlg, ui::OutcomeKind::Installed, &m_record);
+    }
+
+    // The program and its script kept in the record, and the desktop told how to remove the
+    // add-on with them: beside its start-menu links (Linux, where it made any) or in the user's
+    // list of installed apps (Windows). An add-on that cannot be offered for removal this way is
+    // still installed: `setup --uninstall` finds its record.
+    void KeepUninstaller() {
+        const std::string program =
+            m_record.KeepProgram(plat::RunningProgramFile(), G_GetScriptName());
+        if (program.empty())
+            return;
+        plat::Uninstaller u;
+        u.id = m_record.Id();
+        u.title = g_misc_title;
+        u.program = program;
+        u.argument = "--uninstall";
+        u.folder = m_record.Folder();
+        u.gameFolder = m_folder;
+        u.linkFolder = LinkGroupFolder();
+        u.sizeKiB = static_cast<uint64_t>(m_record.BackupBytes() + m_installedBytes) / 1024;
+        const std::string place = plat::RegisterUninstaller(u);
+        if (!place.empty()) {
+            m_record.NoteUninstaller(place);
+            m_record.Flush();
+        }
+    }
+
+    // The start-menu folder of the first link the script makes (its group), empty without one.
+    std::string LinkGroupFolder() const {
+        if (g_files_create.empty())
+            return {};
+        const std::string programs = G_GetProgramsFolder(nullptr);
+        const std::string& line = g_files_create.front();
+        const size_t comma = line.find(',');
+        if (programs.empty() || comma == std::string::npos)
+            return {};
+        const std::string link = G_JoinPath(programs, line.substr(comma + 1));
+        const size_t sep = G_FindLastSeparator(link);
+        return sep == std::string::npos ? programs : link.substr(0, sep);
     }
 
     WorkerDialog& m_dlg;
@@ -246,6 +293,8 @@ class InstallRun {
     std::vector<int64_t> m_sizes;        // the listed size of each files_install entry
     std::vector<std::string> m_digests;  // its SHA-256 pin, empty when the line gives none
     int64_t m_total = 0;                 // the overall line's range
+    int64_t m_installedBytes = 0;        // what the required files take
+    InstallRecord m_record;
 };
 
 }  // namespace
@@ -259,9 +308,13 @@ unsigned InstallThreadProc(void* param) {
     return 0;
 }
 
-void G_EndInstall(WorkerDialog* dlg, ui::OutcomeKind kind) {
+void G_EndInstall(WorkerDialog* dlg, ui::OutcomeKind kind, const InstallRecord* record) {
     ui::Outcome outcome;
     outcome.kind = kind;
+    if (record != nullptr && record->Active()) {
+        outcome.record = record->Folder();
+        outcome.backupBytes = record->BackupBytes();
+    }
     outcome.reasons = G_TakeFailureReasons();
     if (kind == ui::OutcomeKind::Installed)
         outcome.reasons.clear();  // what failed on the way was mended: another server had it
@@ -278,6 +331,10 @@ void G_EndInstall(WorkerDialog* dlg, ui::OutcomeKind kind) {
         case ui::OutcomeKind::CopyFailed:
             outcome.text = g_scr5_badcopy;
             break;
+        case ui::OutcomeKind::Removed:
+        case ui::OutcomeKind::RemovedChangesKept:
+        case ui::OutcomeKind::RemoveFailed:
+            break;  // a removal's ends, never an installation's
     }
     dlg->ShowOutcome(outcome);
     throw EndOfRun{};

@@ -14,9 +14,12 @@ class WorkerDialog;
 // G_EndInstall.
 unsigned InstallThreadProc(void* param);
 
-// Shows how the run ended, with the script's closing text for it, on the closing screen and ends
-// the calling worker thread.
-[[noreturn]] void G_EndInstall(WorkerDialog* dlg, ui::OutcomeKind kind);
+class InstallRecord;
+
+// Shows how the run ended, with the script's closing text for it (and where its record is), on
+// the closing screen and ends the calling worker thread.
+[[noreturn]] void G_EndInstall(WorkerDialog* dlg, ui::OutcomeKind kind,
+                               const InstallRecord* record = nullptr);
 
 // The one worker thread of a run.
 class InstallThread {

@@ -3,6 +3,7 @@
 // host it is on.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -72,6 +73,36 @@ bool InitCom();
 // of .lnk). True only when the file was saved.
 bool CreateShellLink(const char* path, const char* arguments, const char* workingDir,
                      const char* linkFile, const char* description);
+
+// The file a shortcut saved at linkFile lives in (POSIX: its desktop entry; Windows: linkFile).
+std::string ShellLinkFile(const std::string& linkFile);
+
+// ---- Installed add-ons -----------------------------------------------------------------------
+// A second name for an existing file (a hard link), so that replacing the first name keeps the
+// old data under the second without copying it. False where the file system has none or refused.
+bool HardLink(const std::string& existing, const std::string& link);
+
+// How the desktop offers to remove an installed add-on.
+struct Uninstaller {
+    std::string id;          // one per add-on and game folder: letters, digits, '-' and '.'
+    std::string title;       // the add-on's title
+    std::string program;     // the kept copy of the program that removes it
+    std::string argument;    // the one argument it is started with
+    std::string folder;      // the folder it runs in (where its record is)
+    std::string gameFolder;  // what it removes from
+    std::string linkFolder;  // POSIX: the start-menu folder its entry goes into
+    uint64_t sizeKiB = 0;    // what the add-on and its backups take
+};
+// Windows: an entry of the user's list of installed apps (a key below HKCU's Uninstall key);
+// POSIX: a desktop entry "Remove <title>" in linkFolder that runs the program in a terminal.
+// Returns the place made (the key or the entry's file), empty when none could be made.
+std::string RegisterUninstaller(const Uninstaller& uninstaller);
+// Takes away what RegisterUninstaller made at place; true when it is gone.
+bool UnregisterUninstaller(const std::string& place);
+// The path of the running program's own file (not as it was invoked: resolved).
+std::string RunningProgramFile();
+// Lets the file be run as a program (POSIX: its owner, group and others may execute it).
+bool MakeExecutable(const std::string& path);
 
 // ---- Pacing --------------------------------------------------------------------------------
 // Every fixed pause of the program. Waits ms × pacing real milliseconds, passing the pause gate

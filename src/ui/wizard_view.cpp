@@ -50,13 +50,14 @@ const char* NoticeCaption(Notice notice) {
         case Notice::LicenceRejected:
             return "Exiting";
         case Notice::FolderRefused:
+        case Notice::NothingToRemove:
             break;
     }
     return "Alert";
 }
 
 bool NoticeIsError(Notice notice) {
-    return notice != Notice::FolderRefused;
+    return notice != Notice::FolderRefused && notice != Notice::NothingToRemove;
 }
 
 }  // namespace ui

@@ -19,6 +19,7 @@
 // interface of ui/controls.h instead and take this one through ui/dialog/template_dialog.h.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -105,8 +106,17 @@ bool HttpBoxEnabled(const FolderScreen& screen, const Downloads& choice);
 
 // ---- the outcome -----------------------------------------------------------------------------
 
-// How an installation ended; each has its closing text in the script.
-enum class OutcomeKind { Installed, DownloadFailed, DownloadBroken, CopyFailed };
+// How a run ended. An installation ends in one of the first four, each with its closing text in
+// the script; the removal of an installed add-on in one of the last three.
+enum class OutcomeKind {
+    Installed,
+    DownloadFailed,
+    DownloadBroken,
+    CopyFailed,
+    Removed,             // every file of the add-on gone, every file it replaced or deleted back
+    RemovedChangesKept,  // the same, but for files changed since the install, left in place
+    RemoveFailed,        // a file could not be removed or put back; the record stays for a retry
+};
 
 // One failure of the run as a person reads it: what failed, the file, the server or folder, and
 // why (the server's answer or the system's message). Paths and addresses hold no password.
@@ -122,10 +132,15 @@ std::string ReasonLine(const FailureReason& reason);
 
 struct Outcome {
     OutcomeKind kind = OutcomeKind::Installed;
-    std::string text;  // the script's closing text for the kind
+    std::string text;  // the closing text for the kind
     // Why the run did not install, one entry per failure in the order they happened (for a
-    // download that found no server: each server tried and why it was passed over).
+    // download that found no server: each server tried and why it was passed over); for a
+    // removal, also each file left in place because it changed since the install.
     std::vector<FailureReason> reasons;
+    // Where the record of the install is kept, and what its backups of the game's files take
+    // (an installation that began its record); empty and -1 otherwise.
+    std::string record;
+    int64_t backupBytes = -1;
 };
 
 // ---- notices and the question ----------------------------------------------------------------
@@ -137,6 +152,7 @@ enum class Notice {
     TextFileMissing,  // while preparing: the licence file named by the script is missing
     LicenceRejected,  // Next with the licence rejected
     FolderRefused,    // Finish with a folder that is not the game's
+    NothingToRemove,  // a removal finds no record of the add-on in the folder
 };
 
 // The caption of a notice's box ("Failure", "Exiting" or "Alert") and whether it is an error

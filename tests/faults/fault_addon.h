@@ -29,13 +29,29 @@ using testing_support::WriteFile;
 using Files = std::map<std::string, std::string>;  // path below a folder -> bytes
 
 // Every regular file below a folder with its bytes.
+// Every file below a folder with its bytes; in a game folder, without the install records
+// (.q3setup/, the program's own bookkeeping, which RecordFiles shows).
 inline Files Snapshot(const std::string& folder) {
     Files files;
     if (!fs::exists(folder))
         return files;
-    for (const auto& e : fs::recursive_directory_iterator(folder))
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        const std::string path = fs::relative(e.path(), folder).string();
+        if (e.is_regular_file() && path.rfind(".q3setup/", 0) != 0)
+            files[path] = ReadFile(e.path().string());
+    }
+    return files;
+}
+
+// The files of the install records below a game folder.
+inline Files RecordFiles(const std::string& game) {
+    Files files;
+    const std::string records = game + "/.q3setup";
+    if (!fs::exists(records))
+        return files;
+    for (const auto& e : fs::recursive_directory_iterator(records))
         if (e.is_regular_file())
-            files[fs::relative(e.path(), folder).string()] = ReadFile(e.path().string());
+            files[fs::relative(e.path(), records).string()] = ReadFile(e.path().string());
     return files;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <random>
@@ -41,6 +42,14 @@ class KillNine : public ::testing::Test, public FaultAddon {
             if (newGame.count(path) != 0) {
                 EXPECT_EQ(now.count(path), 1u) << path << " is gone " << when;
             }
+        }
+        // Every backup the record keeps is a file of the game as it was, whole.
+        for (const auto& [path, bytes] : RecordFiles(game)) {
+            if (path.find("/backups/") == std::string::npos || IsTemporary(path))
+                continue;
+            const bool isOld = std::any_of(oldGame.begin(), oldGame.end(),
+                                           [&](const auto& old) { return old.second == bytes; });
+            EXPECT_TRUE(isOld) << "the backup " << path << " is no old file whole " << when;
         }
         // A file the add-on folder holds is the one it ships or a whole download.
         for (const auto& [path, bytes] : Snapshot(addon)) {

@@ -72,6 +72,22 @@ bool CreateDirectory(const std::string& path) {
     return ::mkdir(p.c_str(), 0777) == 0;
 }
 
+bool HardLink(const std::string& existing, const std::string& link) {
+    return ::link(NativePath(existing).c_str(), NativePath(link).c_str()) == 0;
+}
+
+std::string RunningProgramFile() {
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return GetProgramPath();
+    return std::string(buf, static_cast<size_t>(n));
+}
+
+bool MakeExecutable(const std::string& path) {
+    return ::chmod(NativePath(path).c_str(), 0755) == 0;
+}
+
 bool DeleteFile(const std::string& path) {
     std::string p = NativePath(path);
     struct stat st {};

@@ -107,30 +107,25 @@ std::string DesktopPath(const std::string& linkFile) {
     return path + ".desktop";
 }
 
-}  // namespace
-
-bool CreateShellLink(const char* path, const char* arguments, const char* workingDir,
-                     const char* linkFile, const char* description) {
-    if (path == nullptr || *path == '\0' || linkFile == nullptr)
-        return false;
-
-    const std::string desktopPath = DesktopPath(linkFile);
+// Saves a desktop entry at desktopPath, written beside it under a name no menu reads and renamed
+// into place whole.
+bool WriteDesktopEntry(const std::string& desktopPath, const std::string& name,
+                       const std::string& comment, const std::string& exec,
+                       const std::string& workingDir, bool terminal) {
     const size_t slash = desktopPath.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : desktopPath.substr(0, slash + 1);
     const std::string fileName = desktopPath.substr(folder.size());
-    const std::string name = fileName.substr(0, fileName.size() - std::string(".desktop").size());
-    if (name.empty())
-        return false;
 
     std::string entry = "[Desktop Entry]\nType=Application\n";
     entry += "Name=" + EscapeValue(name) + "\n";
-    if (description != nullptr && *description != '\0')
-        entry += "Comment=" + EscapeValue(description) + "\n";
-    entry += "Exec=" + EscapeValue(ExecLine(NativePath(path), arguments ? arguments : "")) + "\n";
-    if (workingDir != nullptr && *workingDir != '\0')
-        entry += "Path=" + EscapeValue(NativePath(workingDir)) + "\n";
+    if (!comment.empty())
+        entry += "Comment=" + EscapeValue(comment) + "\n";
+    entry += "Exec=" + EscapeValue(exec) + "\n";
+    if (!workingDir.empty())
+        entry += "Path=" + EscapeValue(workingDir) + "\n";
+    if (terminal)
+        entry += "Terminal=true\n";
 
-    // Written beside the entry under a name no menu reads, then renamed into place whole.
     const std::string temporary = folder + "~" + fileName + ".tmp";
     try {
         std::unique_ptr<RawFile> file = OpenRawFile(
@@ -150,6 +145,43 @@ bool CreateShellLink(const char* path, const char* arguments, const char* workin
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool CreateShellLink(const char* path, const char* arguments, const char* workingDir,
+                     const char* linkFile, const char* description) {
+    if (path == nullptr || *path == '\0' || linkFile == nullptr)
+        return false;
+    const std::string desktopPath = DesktopPath(linkFile);
+    const std::string fileName = desktopPath.substr(desktopPath.rfind('/') + 1);
+    const std::string name = fileName.substr(0, fileName.size() - std::string(".desktop").size());
+    if (name.empty())
+        return false;
+    return WriteDesktopEntry(desktopPath, name, description != nullptr ? description : "",
+                             ExecLine(NativePath(path), arguments ? arguments : ""),
+                             workingDir != nullptr ? NativePath(workingDir) : "", false);
+}
+
+std::string ShellLinkFile(const std::string& linkFile) {
+    return DesktopPath(linkFile);
+}
+
+std::string RegisterUninstaller(const Uninstaller& u) {
+    if (u.linkFolder.empty() || u.program.empty())
+        return {};
+    const std::string name = "Remove " + u.title;
+    std::string fileName = "q3setup-remove-" + u.id + ".desktop";
+    const std::string desktopPath = NativePath(u.linkFolder + "/" + fileName);
+    CreateDirectory(u.linkFolder);
+    if (!WriteDesktopEntry(desktopPath, name, "Removes the add-on from " + u.gameFolder,
+                           ExecLine(NativePath(u.program), u.argument), NativePath(u.folder), true))
+        return {};
+    return desktopPath;
+}
+
+bool UnregisterUninstaller(const std::string& place) {
+    return place.empty() || DeleteFile(place) || !FileExists(place);
 }
 
 }  // namespace plat

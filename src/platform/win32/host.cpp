@@ -57,6 +57,68 @@ bool CreateDirectory(const std::string& path) {
     return !path.empty() && ::CreateDirectoryA(path.c_str(), nullptr) != FALSE;
 }
 
+bool HardLink(const std::string& existing, const std::string& link) {
+    return CreateHardLinkA(link.c_str(), existing.c_str(), nullptr) != 0;
+}
+
+bool MakeExecutable(const std::string&) {
+    return true;  // an .exe runs as it is
+}
+
+std::string RunningProgramFile() {
+    char buf[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(nullptr, buf, sizeof buf);
+    if (n == 0 || n >= sizeof buf)
+        return GetProgramPath();
+    return std::string(buf, n);
+}
+
+namespace {
+constexpr const char* kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+constexpr const char* kUserRoot = "HKCU\\";
+
+bool SetString(HKEY key, const char* name, const std::string& value) {
+    return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                          static_cast<DWORD>(value.size() + 1)) == ERROR_SUCCESS;
+}
+
+bool SetNumber(HKEY key, const char* name, DWORD value) {
+    return RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                          sizeof value) == ERROR_SUCCESS;
+}
+}  // namespace
+
+std::string RegisterUninstaller(const Uninstaller& u) {
+    if (u.id.empty() || u.program.empty())
+        return {};
+    const std::string subkey = std::string(kUninstallKey) + u.id;
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, subkey.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS)
+        return {};
+    const std::string command = "\"" + u.program + "\" " + u.argument;
+    const bool written = SetString(key, "DisplayName", u.title) &&
+                         SetString(key, "UninstallString", command) &&
+                         SetString(key, "InstallLocation", u.gameFolder) &&
+                         SetString(key, "DisplayIcon", u.program) &&
+                         SetNumber(key, "NoModify", 1) && SetNumber(key, "NoRepair", 1) &&
+                         SetNumber(key, "EstimatedSize", static_cast<DWORD>(u.sizeKiB));
+    RegCloseKey(key);
+    if (!written) {
+        RegDeleteKeyA(HKEY_CURRENT_USER, subkey.c_str());
+        return {};
+    }
+    return kUserRoot + subkey;
+}
+
+bool UnregisterUninstaller(const std::string& place) {
+    const std::string root = kUserRoot;
+    if (place.compare(0, root.size(), root) != 0)
+        return place.empty();
+    const LONG result = RegDeleteKeyA(HKEY_CURRENT_USER, place.substr(root.size()).c_str());
+    return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
+}
+
 bool DeleteFile(const std::string& path) {
     if (path.empty() || ::DeleteFileA(path.c_str()) == FALSE)
         return false;

@@ -42,3 +42,11 @@ bool CreateShellLink(const char* path, const char* arguments, const char* workin
 }
 
 }  // namespace plat
+
+namespace plat {
+
+std::string ShellLinkFile(const std::string& linkFile) {
+    return linkFile;
+}
+
+}  // namespace plat
