@@ -4,8 +4,9 @@
 //
 // Run: tools/bench (or build/release/bench/download_bench after a release build).
 // Usage: download_bench [--quick]   (--quick: 4 MiB, one round, the goal not judged)
-// HTTPS needs the test authority trusted by the system: tools/bench runs this under
-// tools/test-ca, which sets Q3_TEST_CERTS; without it the HTTPS line is left out.
+// HTTPS needs the test authority trusted: tools/bench runs this under tools/test-ca, which
+// trusts it inside the benchmark's own processes only and sets Q3_TEST_CERTS; without it the
+// HTTPS line is left out.
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -233,8 +234,8 @@ int main(int argc, char** argv) {
 
         const char* certs = std::getenv("Q3_TEST_CERTS");
         if (certs != nullptr && *certs != '\0') {
-            // Both verify the server against the system's trust store, where tools/test-ca put
-            // the test's authority.
+            // Both verify the server against the system's trust store, to which tools/test-ca
+            // added the test's authority for this process and its children only.
             Server https({python, tools + "http_server.py", "--root", root, "--tls", "good"});
             const std::string httpsUrl = "https://127.0.0.1:" + std::to_string(https.Port()) + "/";
             g_files_inetpaths.Clear();

@@ -1,5 +1,5 @@
 // HTTPS lines against real TLS servers on loopback addresses, whose certificates come from an
-// authority made for the run (tools/make_test_certs.py) and trusted by the system for the run
+// authority made for the run (tools/make_test_certs.py) and trusted by the test's processes
 // only (tools/test-ca): the download itself, the certificates that are refused, the redirections
 // an https line follows and refuses, and the SHA-256 pins of downloaded files.
 #include <gtest/gtest.h>
