@@ -3,15 +3,16 @@
 #
 # Run it as the program it holds (`sh @FILE@ --help` tells how): it unpacks itself into a
 # temporary folder, runs the installer there with the options given and removes the folder when
-# the installer ends, whatever the way. After this script come three gzip-compressed tar
-# archives: the program, the add-on, and the Qt dialog (unpacked only when a display will be
-# used, and only where its libraries can load).
+# the installer ends, whatever the way. After this script come four gzip-compressed tar
+# archives: the program, the libraries of its downloads and digests, the add-on, and the Qt
+# dialog (unpacked only when a display will be used, and only where its libraries can load).
 #
 # Exit codes: the installer's own (--help lists them), and 9 when it could not unpack itself.
 set -u
 me=$0
 header=@HEADER@
 core_size=@CORE@
+net_size=@NET@
 addon_size=@ADDON@
 qt_size=@QT@
 qt_glibc=@QTGLIBC@
@@ -81,7 +82,7 @@ unpack() {  # unpack OFFSET SIZE: one archive of this file into the folder
   ( dd if="$me" iflag=skip_bytes,count_bytes skip="$1" count="$2" bs=1M status=none |
       { gzip -dc || : >"$dir/.q3setup-damaged"; } | tar -xof - -C "$dir" ) 2>"$dir/.q3setup-errors" &&
     [ ! -e "$dir/.q3setup-damaged" ] && return 0
-  total=$((header + core_size + addon_size + qt_size))
+  total=$((header + core_size + net_size + addon_size + qt_size))
   size=$(wc -c <"$me" 2>/dev/null) || size=0
   if [ "$size" -lt "$total" ]; then
     say "the file is incomplete ($size of $total bytes); download it again"
@@ -93,8 +94,11 @@ unpack() {  # unpack OFFSET SIZE: one archive of this file into the folder
 }
 
 unpack "$header" "$core_size"
-if [ $help = 0 ] && [ "$addon_size" -gt 0 ]; then unpack $((header + core_size)) "$addon_size"; fi
-if [ $qt = 1 ]; then unpack $((header + core_size + addon_size)) "$qt_size"; fi
+if [ $help = 0 ]; then
+  unpack $((header + core_size)) "$net_size"
+  if [ "$addon_size" -gt 0 ]; then unpack $((header + core_size + net_size)) "$addon_size"; fi
+fi
+if [ $qt = 1 ]; then unpack $((header + core_size + net_size + addon_size)) "$qt_size"; fi
 if [ -n "$why" ]; then printf '%s\n' "$why" >"$dir/setup-qt.why"; fi
 trap - INT TERM HUP
 exec "$dir/setup-launch" "$me" "$@"
