@@ -87,7 +87,7 @@ unpack() {  # unpack OFFSET SIZE: one archive of this file into the folder
   if [ "$size" -lt "$total" ]; then
     say "the file is incomplete ($size of $total bytes); download it again"
   else
-    say "cannot unpack into $dir ($(head -n 1 "$dir/.q3setup-errors")); if the file is damaged, download it again"
+    say "cannot unpack into $dir ($(sed -n "/./{p;q;}" "$dir/.q3setup-errors")); if the file is damaged, download it again"
   fi
   rm -rf -- "$dir"
   exit 9
