@@ -35,18 +35,21 @@ first_line() {  # first_line COMMAND...: seconds until its first line of output
   "$@" | { read -r _; echo "$EPOCHREALTIME - $start" | awk '{ printf "%.3f\n", $1 - $3 }'; cat >/dev/null; }
 }
 install_time() {  # install_time COMMAND...: seconds of one unattended install into a fresh game
-  rm -rf "$scratch/game"
+  rm -rf "$scratch/game" "$scratch/run"
   mkdir -p "$scratch/game/baseoa"
   : >"$scratch/game/baseoa/pak0.pk3"
+  # An install removes the add-on's staged files from the program's folder: each unpacked run
+  # starts from a fresh copy, as each run of the .sh does.
+  cp -R "$scratch/bundle" "$scratch/run"
   local start=$EPOCHREALTIME
   "$@" --unattended --accept-licence --folder "$scratch/game" >/dev/null
   awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f\n", b - a }'
   [ -s "$scratch/game/baseoa/q3setup-demo-motd.txt" ]
 }
-unpacked() { (cd "$scratch/bundle" && ./setup "$@"); }
+unpacked() { (cd "$scratch/run" && ./setup "$@"); }
 
 help_sh=$(for _ in $(seq "$rounds"); do first_line "$scratch/q3setup-bench.sh" --help; done | median)
-help_unpacked=$(for _ in $(seq "$rounds"); do first_line unpacked --help; done | median)
+help_unpacked=$(for _ in $(seq "$rounds"); do first_line "$scratch/bundle/setup" --help; done | median)
 install_sh=$(for _ in $(seq "$rounds"); do install_time "$scratch/q3setup-bench.sh"; done | median)
 install_unpacked=$(for _ in $(seq "$rounds"); do install_time unpacked; done | median)
 ratio=$(awk -v a="$install_sh" -v b="$install_unpacked" 'BEGIN { printf "%.2f", a / b }')
