@@ -57,11 +57,14 @@ fi
 # A fresh folder in which programs may run: below TMPDIR (or /tmp), else the user's cache
 # folder, else beside this file.
 case $me in */*) here=${me%/*} ;; *) here=. ;; esac
+cache=""
+if [ -n "${XDG_CACHE_HOME-}" ]; then cache=$XDG_CACHE_HOME; elif [ -n "${HOME-}" ]; then cache=$HOME/.cache; fi
 dir=""
 tried=""
-for base in "${TMPDIR:-/tmp}" "${XDG_CACHE_HOME:-${HOME:-/nonexistent}/.cache}" "$here"; do
+for base in "${TMPDIR:-/tmp}" ${cache:+"$cache"} "$here"; do
   tried="$tried${tried:+, }$base"
-  [ -d "$base" ] || mkdir -p -- "$base" 2>/dev/null || continue
+  # The cache folder is made when missing, as any program that caches would; the others must be.
+  [ -d "$base" ] || { [ "$base" = "$cache" ] && mkdir -p -- "$base" 2>/dev/null; } || continue
   made=$(mktemp -d "$base/q3setup.XXXXXX" 2>/dev/null) || continue
   case $made in /*) ;; *) made=$(cd -- "$made" && pwd) || continue ;; esac
   if : >"$made/.q3setup-unpacked" 2>/dev/null &&
