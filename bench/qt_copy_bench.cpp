@@ -23,6 +23,7 @@
 #include "files/copy_remove.h"
 #include "platform/host.h"
 #include "ui/controls.h"
+#include "ui/dialog/template_dialog.h"
 #include "ui/qt/qt_view.h"
 
 namespace {
@@ -53,10 +54,8 @@ Round TimeQtCopy(ui::QtView& view, const std::string& folder, const std::string&
     QEventLoop loop;
     bool ok = false;
     std::thread worker([&] {
-        ui::Control itemBar(&view, ui::IDC_ITEM_PROGRESS), itemLabel(&view, ui::IDC_ITEM_LABEL);
-        ui::Control overallBar(&view, ui::IDC_OVERALL_PROGRESS),
-            overallLabel(&view, ui::IDC_OVERALL_LABEL);
-        ProgressLine item(&itemBar, &itemLabel), overall(&overallBar, &overallLabel);
+        ui::TemplateDialog dialog(view);
+        ProgressLine item(&dialog, ui::Line::Item), overall(&dialog, ui::Line::Overall);
         overall.Setup("Copying files...", 65535, 0);
         const Clock::time_point start = Clock::now();
         ok = G_CopyFile(folder, name, &item, &overall);

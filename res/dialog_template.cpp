@@ -39,7 +39,30 @@ constexpr std::array<ControlDef, 23> kControls{{
      "m_downloadCheck"},
 }};
 
+constexpr int kIntro[] = {1005, 1006, 1004};
+constexpr int kTextFile[] = {1007, 1000, 1001, 1002};
+constexpr int kFolder[] = {1005, 1026, 1025, 1023, 1036, 1041, 1042, 1031};
+constexpr int kProgress[] = {1004, 1033, 1034, 1029, 1035, 1028};
+constexpr int kOutcome[] = {1004, 1005, 1006};
+
 }  // namespace
+
+std::span<const int> ScreenControls(int screen) {
+    switch (screen) {
+        case 1:
+            return kIntro;
+        case 2:
+            return kTextFile;
+        case 3:
+            return kFolder;
+        case 4:
+            return kProgress;
+        case 5:
+            return kOutcome;
+        default:
+            return {};
+    }
+}
 
 std::span<const ControlDef> Controls() {
     return kControls;

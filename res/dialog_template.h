@@ -65,4 +65,9 @@ const ControlDef* FindControl(int id);
 // True when the control is of that kind (false for an id the template does not have).
 bool IsKind(int id, Kind kind);
 
+// The controls that screen n of the wizard (1 to 5) shows besides the four that every screen
+// has (the side strip 1020, the icon, Next 1003 and Exit 1037), in the order they are switched;
+// empty for any other n.
+std::span<const int> ScreenControls(int screen);
+
 }  // namespace res

@@ -37,7 +37,7 @@ constexpr const char* kMarker = ".q3setup-unpacked";
 // The environment variable that tells setup the name of the file the user ran.
 constexpr const char* kLaunchedAs = "Q3SETUP_LAUNCHED_AS";
 // setup's options whose value is a path (a relative one is made absolute here).
-constexpr const char* kPathOptions[] = {"--folder"};
+constexpr const char* kPathOptions[] = {"--folder", "--log"};
 
 constexpr int kForwarded[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM};
 

@@ -3,20 +3,18 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <thread>
 
 #include "app/linux/qt_module_loader.h"
-#include "common/paths.h"
-#include "common/run_state.h"
-#include "download/download.h"
 #include "platform/host.h"
-#include "script/script.h"
+#include "ui/dialog/template_dialog.h"
 #include "ui/terminal/terminal_view.h"
 #include "ui/unattended/unattended_view.h"
 #include "wizard/installer_app.h"
@@ -31,12 +29,14 @@ constexpr const char* kUsageBody =
     "With a display it opens the wizard; in a terminal without one it runs the wizard there.\n"
     "\n"
     "  --unattended      install with no questions; progress goes to standard output,\n"
-    "                    messages to standard error\n"
+    "                    messages and every failure's reason to standard error\n"
     "  --accept-licence  accept the licence the add-on shows (needed when it has one)\n"
     "  --folder DIR      install into DIR instead of the folder the wizard proposes\n"
     "  --no-download     fetch no missing file from the internet\n"
     "  --no-ftp          fetch none from FTP servers\n"
     "  --no-http         fetch none from HTTP servers\n"
+    "  --log FILE        add the run's diagnostic reports (every failure, with the system's\n"
+    "                    message) to FILE\n"
     "  --help            show this text\n"
     "\n"
     "Exit codes: 0 installed, 1 the licence file is missing, 2 wrong usage, 3 the install\n"
@@ -46,6 +46,7 @@ constexpr const char* kUsageBody =
 struct Options {
     bool unattended = false;
     bool help = false;
+    std::optional<std::string> log;  // the file the diagnostic reports go to
     ui::UnattendedChoices choices;
     bool choiceGiven = false;  // an option that only an unattended run takes
 };
@@ -61,7 +62,7 @@ std::string Usage() {
     const std::string name = ShownName();
     return "usage: " + name +
            " [--unattended [--accept-licence] [--folder DIR] [--no-download] [--no-ftp]\n" +
-           std::string(name.size() + 9, ' ') + "[--no-http]] [--help]\n" + kUsageBody;
+           std::string(name.size() + 9, ' ') + "[--no-http]] [--log FILE] [--help]\n" + kUsageBody;
 }
 
 [[noreturn]] void UsageError(const std::string& why) {
@@ -77,6 +78,10 @@ Options ParseOptions(int argc, char** argv) {
             o.unattended = true;
         } else if (a == "--help") {
             o.help = true;
+        } else if (a == "--log") {
+            if (i + 1 >= argc)
+                UsageError("--log needs a file");
+            o.log = argv[++i];
         } else if (a == "--accept-licence") {
             o.choices.acceptLicence = true;
             o.choiceGiven = true;
@@ -108,77 +113,84 @@ bool Set(const char* variable) {
     return value != nullptr && *value != '\0';
 }
 
-// What an interrupted run must not leave behind: the temporary files of a download (beside the
-// program) and of a copy (beside the file it replaces). The worker is held still meanwhile.
-void RemoveTemporaryFiles(const std::string& folder) {
-    for (std::string name : g_files_install) {
-        name = name.substr(0, name.find(','));
-        if (name.empty())
-            continue;
-        std::error_code ignored;
-        std::filesystem::remove(plat::NativePath(G_TempDownloadName(name)), ignored);
-        if (!folder.empty())
-            std::filesystem::remove(plat::NativePath(G_TempFileName(G_JoinPath(folder, name))),
-                                    ignored);
-    }
+// The diagnostic reports of the run, each followed by an empty line, into the file the person
+// named; false when it cannot be opened.
+bool LogReportsTo(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "a");
+    if (file == nullptr)
+        return false;
+    plat::SetDebugSink([file](const std::string& report) {
+        std::fprintf(file, "%s\n\n", report.c_str());
+        std::fflush(file);
+    });
+    return true;
 }
 
-int EndCode(ui::UnattendedEnd end) {
-    switch (end) {
-        case ui::UnattendedEnd::ScriptUnusable:
+int NoticeCode(ui::Notice notice) {
+    switch (notice) {
+        case ui::Notice::ScriptUnusable:
             return exit_code::kScriptUnusable;
-        case ui::UnattendedEnd::TextFileMissing:
+        case ui::Notice::TextFileMissing:
             return exit_code::kTextFileMissing;
-        case ui::UnattendedEnd::LicenceNotAccepted:
+        case ui::Notice::LicenceRejected:
             return exit_code::kLicenceNotAccepted;
-        case ui::UnattendedEnd::FolderRefused:
-            return exit_code::kFolderRefused;
-        case ui::UnattendedEnd::Interrupted:
-            return exit_code::kInterrupted;
-        case ui::UnattendedEnd::Finished:
+        case ui::Notice::FolderRefused:
             break;
     }
-    switch (G_RunState().install.outcome) {
-        case InstallOutcome::Installed:
+    return exit_code::kFolderRefused;
+}
+
+int OutcomeCode(ui::OutcomeKind outcome) {
+    switch (outcome) {
+        case ui::OutcomeKind::Installed:
             return exit_code::kInstalled;
-        case InstallOutcome::DownloadFailed:
+        case ui::OutcomeKind::DownloadFailed:
             return exit_code::kDownloadFailed;
-        case InstallOutcome::DownloadBroken:
+        case ui::OutcomeKind::DownloadBroken:
             return exit_code::kDownloadBroken;
-        case InstallOutcome::CopyFailed:
-        case InstallOutcome::None:
+        case ui::OutcomeKind::CopyFailed:
             break;
     }
     return exit_code::kCopyFailed;
 }
 
-int RunUnattended(const Options& options) {
-    // SIGINT and SIGTERM go to one thread of their own (every thread started later inherits the
-    // blocked set), which asks the view to stop the run.
+// An interrupted run ends here: the exit path removes the temporary files still open (the worker
+// is held still meanwhile), so no installed file is left half-written.
+[[noreturn]] void EndInterrupted() {
+    std::fprintf(stderr, "Interrupted: the installation was stopped.\n");
+    plat::ExitProcess(exit_code::kInterrupted);
+}
+
+// SIGINT and SIGTERM go to one thread of their own, which calls stop; a second signal ends the
+// program at once. Called before any other thread starts: they all inherit the blocked set.
+void StopOnSignals(std::function<void()> stop) {
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-
-    ui::UnattendedView* viewPtr = nullptr;
-    ui::UnattendedView view(options.choices, stdout, stderr, [&viewPtr](ui::UnattendedEnd end) {
-        if (end == ui::UnattendedEnd::Interrupted) {
-            RemoveTemporaryFiles(viewPtr->SubmittedFolder());
-            std::fprintf(stderr, "Interrupted: the installation was stopped.\n");
-        }
-        plat::ExitProcess(EndCode(end));
-    });
-    viewPtr = &view;
-    std::thread([&view, stopSignals] {
+    std::thread([stop = std::move(stop), stopSignals] {
         int received = 0;
         sigwait(&stopSignals, &received);
-        view.Interrupt();
-        // A second signal does not wait for the worker.
+        stop();
         sigwait(&stopSignals, &received);
         plat::ExitProcess(exit_code::kInterrupted);
     }).detach();
+}
 
+int RunUnattended(const Options& options) {
+    ui::UnattendedView view(options.choices, stdout, stderr, [](const ui::UnattendedEnd& end) {
+        switch (end.kind) {
+            case ui::UnattendedEnd::Kind::Notice:
+                plat::ExitProcess(NoticeCode(end.notice));
+            case ui::UnattendedEnd::Kind::Outcome:
+                plat::ExitProcess(OutcomeCode(end.outcome));
+            case ui::UnattendedEnd::Kind::Interrupted:
+                break;
+        }
+        EndInterrupted();
+    });
+    StopOnSignals([&view] { view.Interrupt(); });
     CInstallerApp installer;
     installer.InitInstance(view);
     return 0;
@@ -191,16 +203,21 @@ bool RunQt(int argc, char** argv, std::string& why) {
     return RunOnQtModule(
         qtArgc, argv,
         [](ui::DialogView& view, void*) {
+            ui::TemplateDialog dialog(view);
             CInstallerApp installer;
-            installer.InitInstance(view);
+            installer.InitInstance(dialog);
         },
         nullptr, why);
 }
 
 int RunTerminal() {
-    ui::TerminalView view;
+    ui::TerminalView view([&view] {
+        view.Shutdown();
+        EndInterrupted();
+    });
     // The wizard ends the process from inside; the terminal is given back first.
     plat::SetExitHook([&view](int) { view.Shutdown(); });
+    StopOnSignals([&view] { view.Interrupt(); });
     CInstallerApp installer;
     installer.InitInstance(view);
     view.Shutdown();
@@ -217,6 +234,11 @@ int RunSetup(int argc, char** argv) {
     if (options.help) {
         std::fputs(Usage().c_str(), stdout);
         return 0;
+    }
+    if (options.log && !LogReportsTo(*options.log)) {
+        std::fprintf(stderr, "%s: the log %s cannot be written: %s\n", ShownName().c_str(),
+                     options.log->c_str(), std::strerror(errno));
+        return exit_code::kUsage;
     }
     if (options.unattended)
         return RunUnattended(options);

@@ -27,7 +27,7 @@ help=0 unattended=0 value=0
 for arg in "$@"; do
   if [ $value = 1 ]; then value=0; continue; fi
   case $arg in
-    --folder) value=1 ;;
+    --folder | --log) value=1 ;;
     --help) help=1 ;;
     --unattended) unattended=1 ;;
   esac

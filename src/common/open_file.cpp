@@ -10,6 +10,8 @@ std::unique_ptr<File> Open(const char* name, unsigned flags, const char* functio
     } catch (const FileException& e) {
         if (function != nullptr)
             G_ReportFileException(e, function);
+        else
+            G_KeepFailureMessage(e);  // no report, but the reason a person reads may need it
         return nullptr;
     }
 }

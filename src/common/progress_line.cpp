@@ -7,12 +7,20 @@
 #include <limits>
 
 #include "common/run_state.h"
+#include "platform/pause_gate.h"
 
 char (&g_szProgressText)[1024] = G_RunState().progress.text;
 
+namespace {
+ui::ProgressView* Gate(ui::ProgressView* view) {
+    plat::PauseGate::Instance().Pass();
+    return view;
+}
+}  // namespace
+
 void ProgressLine::SetText(const char* format, ...) {
     if (format == nullptr) {
-        m_pLabel->SetText(std::string());
+        Gate(m_pView)->SetCaption(m_line, std::string());
         return;
     }
     va_list args;
@@ -21,13 +29,13 @@ void ProgressLine::SetText(const char* format, ...) {
     va_end(args);
     if (n < 0)
         g_szProgressText[0] = '\0';
-    m_pLabel->SetText(g_szProgressText);
+    Gate(m_pView)->SetCaption(m_line, g_szProgressText);
 }
 
 void ProgressLine::AppendText(const char* text) {
-    std::string caption = m_pLabel->GetText();
+    std::string caption = Gate(m_pView)->Caption(m_line);
     caption += text ? text : "";
-    m_pLabel->SetText(caption);
+    Gate(m_pView)->SetCaption(m_line, caption);
 }
 
 void ProgressLine::Setup(std::string caption, int64_t range, int64_t pos) {
@@ -35,7 +43,7 @@ void ProgressLine::Setup(std::string caption, int64_t range, int64_t pos) {
     size_t n = std::min(caption.size(), sizeof g_szProgressText - 1);
     std::memcpy(g_szProgressText, caption.data(), n);
     g_szProgressText[n] = '\0';
-    m_pLabel->SetText(g_szProgressText);
+    Gate(m_pView)->SetCaption(m_line, g_szProgressText);
     SetRangeAndPos(range, pos);
 }
 
@@ -50,13 +58,13 @@ void ProgressLine::SetRangeAndPos(int64_t range, int64_t pos) {
     m_shift = 0;
     while ((range >> m_shift) > std::numeric_limits<int>::max())
         ++m_shift;
-    m_pBar->SetRange(0, BarValue(range));
-    m_pBar->SetPos(BarValue(pos));
+    Gate(m_pView)->SetBarRange(m_line, BarValue(range));
+    Gate(m_pView)->SetBarPos(m_line, BarValue(pos));
     m_nPos = pos;
 }
 
 void ProgressLine::SetPos(int64_t pos) {
-    m_pBar->SetPos(BarValue(pos));
+    Gate(m_pView)->SetBarPos(m_line, BarValue(pos));
     m_nPos = pos;
 }
 
@@ -65,8 +73,8 @@ void ProgressLine::Step(int64_t amount) {
     // whole, so that rounding never builds up.
     if (m_shift == 0 && amount >= std::numeric_limits<int>::min() &&
         amount <= std::numeric_limits<int>::max())
-        m_pBar->OffsetPos(static_cast<int>(amount));
+        Gate(m_pView)->StepBar(m_line, static_cast<int>(amount));
     else
-        m_pBar->SetPos(BarValue(m_nPos + amount));
+        Gate(m_pView)->SetBarPos(m_line, BarValue(m_nPos + amount));
     m_nPos += amount;
 }

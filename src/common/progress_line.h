@@ -1,12 +1,13 @@
-// A progress bar bound to its caption label: the item line and the overall line of the
-// progress screen. Only the install worker uses them (the worker, the download and the copy);
-// every call is a control call that the UI thread handles before it returns.
+// A progress bar bound to its caption: the item line and the overall line of the progress screen.
+// Only the install worker uses them (the worker, the download and the copy); every call reaches
+// the view's progress screen (ui::ProgressView) and is handled before it returns. Each call passes
+// the pause gate first, so a worker that the UI thread holds still stops at its next one.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "ui/controls.h"
+#include "ui/wizard_view.h"
 
 // The one buffer every caption is formatted in (it lives in the run state); it holds only the
 // latest caption. A caption that does not fit is cut to the buffer, never written past it.
@@ -18,7 +19,8 @@ extern char (&g_szProgressText)[1024];
 // bar ends full when the position reaches the range, whatever the size.
 class ProgressLine {
   public:
-    ProgressLine(ui::Control* bar, ui::Control* label) : m_pBar(bar), m_pLabel(label) {}
+    // The line of the view's progress screen that this line drives.
+    ProgressLine(ui::ProgressView* view, ui::Line line) : m_pView(view), m_line(line) {}
 
     // printf-style caption; a null format empties the label. The bar is left alone.
     void SetText(const char* format, ...)
@@ -43,8 +45,8 @@ class ProgressLine {
     // A value of the line in the bar's units.
     int BarValue(int64_t value) const;
 
-    ui::Control* m_pBar;
-    ui::Control* m_pLabel;
+    ui::ProgressView* m_pView;
+    ui::Line m_line;
     int64_t m_nPos = 0;
     int m_shift = 0;  // the bar's unit is 2^m_shift of the line's
 };

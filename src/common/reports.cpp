@@ -2,8 +2,10 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
+#include "common/run_state.h"
 #include "platform/host.h"
 
 namespace {
@@ -25,12 +27,50 @@ std::string ErrorText(const E& e) {
 }  // namespace
 
 void G_ReportFileException(const FileException& e, std::string function) {
+    G_KeepFailureMessage(e);
     G_DebugOut(kReportFormat, function.c_str(), "CFileException", e.m_cause, ErrorText(e).c_str());
 }
 
 void G_ReportInetException(const InternetException& e, std::string function) {
+    G_KeepFailureMessage(e);
     G_DebugOut(kReportFormat, function.c_str(), "CInternetException", static_cast<int>(e.m_dwError),
                ErrorText(e).c_str());
+}
+
+std::string FailureNote::Text() const {
+    if (why.empty())
+        return message;
+    if (message.empty())
+        return why;
+    return why + ": " + message;
+}
+
+void G_NoteFailure(std::string why) {
+    std::string& noted = G_RunState().failures.why;
+    if (noted.empty())
+        noted = std::move(why);
+}
+
+void G_KeepFailureMessage(const HostException& e) {
+    std::string text;
+    if (e.GetErrorMessage(text))
+        G_RunState().failures.message = std::move(text);
+}
+
+FailureNote G_TakeFailureNote() {
+    FailureState& state = G_RunState().failures;
+    FailureNote note{std::move(state.why), std::move(state.message)};
+    state.why.clear();
+    state.message.clear();
+    return note;
+}
+
+void G_AddFailureReason(ui::FailureReason reason) {
+    G_RunState().failures.reasons.push_back(std::move(reason));
+}
+
+std::vector<ui::FailureReason> G_TakeFailureReasons() {
+    return std::exchange(G_RunState().failures.reasons, {});
 }
 
 void G_DebugOut(const char* format, ...) {

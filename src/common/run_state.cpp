@@ -23,7 +23,7 @@ void G_ResetRunState() {
     run.files.programsFolder.reset();
     std::vector<char>().swap(run.files.piece);
     run.progress.text[0] = '\0';
-    run.install.outcome = InstallOutcome::None;
     run.pauses = PauseState{};
+    run.failures = FailureState{};
     run.wizard.step = 0;
 }

@@ -3,8 +3,8 @@
 // many and put it all back with G_ResetRunState. Settings that tests and benchmarks choose (the
 // waits on servers, the pacing) are not run state and survive a reset.
 //
-// Only the install worker touches the run state while it runs; the UI thread reads only the
-// outcome, once the closing screen is up.
+// Only the install worker touches the run state while it runs; the outcome of the run reaches the
+// view as a value (ui::Outcome), never through this state.
 #pragma once
 
 #include <array>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/inet/inet.h"
+#include "ui/wizard_view.h"
 
 // Files move in blocks of this many bytes, locally and from servers.
 constexpr unsigned kBlockSize = 4096;
@@ -59,11 +60,12 @@ struct ProgressState {
     char text[1024] = {};
 };
 
-// The install worker: how its run ended, set just before it shows the closing screen (the UI
-// thread may read it once that screen is up).
-enum class InstallOutcome { None, Installed, DownloadFailed, DownloadBroken, CopyFailed };
-struct InstallState {
-    InstallOutcome outcome = InstallOutcome::None;
+// Why things failed (common/reports.h): the note of the step at hand and the reasons gathered for
+// the outcome.
+struct FailureState {
+    std::string why;
+    std::string message;
+    std::vector<ui::FailureReason> reasons;
 };
 
 // The fixed pauses (common/pauses.h): what the run plans, and what they have held so far, in
@@ -91,8 +93,8 @@ struct RunState {
     LocalFileState files;
     DownloadState download;
     ProgressState progress;
-    InstallState install;
     PauseState pauses;
+    FailureState failures;
     WizardState wizard;
 };
 

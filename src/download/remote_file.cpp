@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "common/paths.h"
 #include "common/pauses.h"
@@ -29,6 +30,7 @@ auto Contact(std::unique_ptr<RemoteFile>& held, const std::string& address, Prog
     }
     auto* connection = connect();
     if (connection == nullptr) {
+        G_NoteFailure("could not connect");
         if (line != nullptr)
             line->AppendText(" ... failed!");
         G_Pause(1000);  // lets the caption be read
@@ -55,6 +57,7 @@ inet::RemoteFile* G_FileHandleFtp(std::string address, std::string path, std::st
         held = connection->OpenFile(name);
     } catch (const InternetException& e) {
         G_ReportInetException(e, "G_FileHandleFtp");
+        G_NoteFailure("the server did not send the file");
         return nullptr;
     }
     return held.get();
@@ -117,12 +120,14 @@ inet::HttpFile* G_FileHandleHTTP(std::string address, std::string path, std::str
                 InternetException(inet::err::kHttpsToHttpOnRedirect,
                                   "The server redirected to a place that is not an https URL."),
                 "G_FileHandleHTTP");
+            G_NoteFailure("the redirection was not followed");
             break;
         }
         if (redirects == kMaxRedirects) {
             G_ReportInetException(InternetException(inet::err::kRedirectFailed,
                                                     "The server redirected too many times."),
                                   "G_FileHandleHTTP");
+            G_NoteFailure("the redirection was not followed");
             break;
         }
         if (target.address.empty()) {
@@ -135,6 +140,7 @@ inet::HttpFile* G_FileHandleHTTP(std::string address, std::string path, std::str
         object = target.object;
         connection = G_ConnectToHTTP(host, hostPort, true);
         if (connection == nullptr) {
+            G_NoteFailure("could not connect to " + host + ", where the server redirected");
             if (line != nullptr)
                 line->AppendText(" ... failed!");
             G_Pause(1000);
@@ -144,8 +150,12 @@ inet::HttpFile* G_FileHandleHTTP(std::string address, std::string path, std::str
     // An answer without a readable status is no file: treated as a failed request.
     if (!haveStatus || status >= 300) {
         char note[64] = " ... failed!";
-        if (haveStatus)
+        if (haveStatus) {
             std::snprintf(note, sizeof note, " ... got %i error!", static_cast<int>(status));
+            G_NoteFailure("the server answered " + std::to_string(status));
+        } else {
+            G_NoteFailure("the request got no answer");
+        }
         if (line != nullptr)
             line->AppendText(note);
         G_CloseAndRelease(held);

@@ -2,6 +2,7 @@
 // and the rename into place.
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "common/open_file.h"
 #include "common/paths.h"
@@ -16,6 +17,37 @@
 #include "script/script.h"
 
 int32_t& g_currentServer = G_RunState().download.currentServer;
+
+namespace {
+
+// Where a server line points for a file, as a person reads it: the protocol, the address and
+// port, and the path; never the login.
+std::string ServerPlace(uint8_t protocol, const std::string& address, uint16_t port,
+                        const std::string& path) {
+    const char* scheme = protocol == CServerList::kFtp     ? "ftp"
+                         : protocol == CServerList::kHttps ? "https"
+                                                           : "http";
+    return std::string(scheme) + "://" + address + ":" + std::to_string(port) + "/" + path;
+}
+
+// One reason the file was not fetched: the note of the step that gave up, or the fallback when
+// nothing more was noted.
+void AddReason(const char* what, const std::string& name, const std::string& place,
+               const std::string& fallback) {
+    FailureNote note = G_TakeFailureNote();
+    if (note.why.empty())
+        note.why = fallback;
+    G_AddFailureReason({what, name, place, note.Text()});
+}
+
+constexpr const char* kNotFetched = "Download failed";
+// The servers are tried in turn for the whole run: one passed over for a file before is not
+// asked again.
+constexpr const char* kNoServerLeft =
+    "no server of the protocols allowed is left to try (a server passed over for an earlier file "
+    "is not asked again)";
+
+}  // namespace
 
 bool G_NextServer(int32_t& index, int mask, uint8_t& protocol, std::string& address,
                   std::string& path, std::string& fileName, std::string& user,
@@ -103,19 +135,29 @@ void G_RemoveTempDownload(const std::string& name) {
 int G_DownloadRequiredFile(int mask, const std::string& name, uint64_t expectedSize,
                            ProgressLine* item, ProgressLine* overall, const std::string& digest) {
     item->Setup("", 1, 0);
-    if (g_currentServer == -1)
+    const std::string here = plat::CurrentDirectory();
+    bool triedAny = false;
+    if (g_currentServer == -1) {
+        G_AddFailureReason({kNotFetched, name, "", kNoServerLeft});
         return kDownloadNoServer;
+    }
     for (;;) {
+        G_TakeFailureNote();  // what failed before this server is no reason of its own
         item->SetText("Retrieving server information ... ");
         uint8_t protocol = 0;
         std::string address, path, fileName, user, password;
         if (!G_NextServer(g_currentServer, mask, protocol, address, path, fileName, user, password,
-                          name))
+                          name)) {
+            if (!triedAny)
+                G_AddFailureReason({kNotFetched, name, "", kNoServerLeft});
             return kDownloadNoServer;
+        }
+        triedAny = true;
 
         inet::RemoteFile* remote = nullptr;
         uint64_t remoteSize = 0;
         const uint16_t port = g_files_inetpaths.GetPort(g_currentServer);
+        const std::string place = ServerPlace(protocol, address, port, path);
         if (protocol == CServerList::kFtp)
             remote =
                 G_FileHandleFtp(address, path, fileName, &remoteSize, item, user, password, port);
@@ -123,17 +165,24 @@ int G_DownloadRequiredFile(int mask, const std::string& name, uint64_t expectedS
             remote = G_FileHandleHTTP(address, path, fileName, &remoteSize, item, port,
                                       protocol == CServerList::kHttps, user, password);
         if (remote == nullptr) {
+            AddReason(kNotFetched, name, place, "the server could not be asked for the file");
             ++g_currentServer;
             continue;
         }
 
         std::unique_ptr<File> temp = G_OpenTempDownload(name);
         if (!temp) {
+            AddReason(kNotFetched, name, here,
+                      "its temporary file " + G_TempDownloadName(name) + " cannot be written");
             item->SetText("Local file-system failure ...");
             G_Pause(1000);
             return kDownloadLocalFailure;
         }
         if (remoteSize != 0 && remoteSize != expectedSize) {
+            G_TakeFailureNote();
+            G_AddFailureReason({kNotFetched, name, place,
+                                "the server's file has " + std::to_string(remoteSize) +
+                                    " bytes; the script lists " + std::to_string(expectedSize)});
             item->SetText("File size mismatch ...  Aborting!");
             G_Pause(1000);
             G_CloseTransfer(std::move(temp));
@@ -179,12 +228,20 @@ int G_DownloadRequiredFile(int mask, const std::string& name, uint64_t expectedS
         // Blocks that never reached the disk leave the file short as surely as a broken
         // transfer does. What a failed download left is never installed, nor kept.
         if (!whole || !written) {
+            if (!written)
+                AddReason("Download broke off", name, here, "the file could not be written");
+            else
+                AddReason(
+                    "Download broke off", name, place,
+                    std::to_string(count) + " of " + std::to_string(remoteSize) + " bytes arrived");
             G_RemoveTempDownload(name);
             return kDownloadBroken;
         }
         // A file pinned by its digest must arrive with it; another is deleted before the
         // rename, and the next server tried, as for a size mismatch.
         if (!digest.empty() && !G_FileHasDigest(G_TempDownloadName(name), digest, item)) {
+            AddReason(kNotFetched, name, place,
+                      "what arrived is not the file the script pins by its SHA-256");
             item->SetText("File digest mismatch ...  Aborting!");
             G_Pause(1000);
             G_RemoveTempDownload(name);
@@ -194,6 +251,7 @@ int G_DownloadRequiredFile(int mask, const std::string& name, uint64_t expectedS
         // Code 0 promises the file is in place; a rename that failed is a failure of the local
         // file system.
         if (!G_RenameDownload(name)) {
+            AddReason(kNotFetched, name, here, "the download could not take its name");
             G_RemoveTempDownload(name);
             return kDownloadLocalFailure;
         }

@@ -86,6 +86,7 @@ bool CopyBatch::Full() const {
 // any case of its letters, which name one file on Windows) has its pending copy committed before
 // it is copied again, so that no two pending copies share a temporary file.
 bool CopyBatch::Copy(const std::string& name) {
+    G_TakeFailureNote();  // what failed before this copy is no reason of its own
     const std::string destination = G_JoinPath(m_folder, name);
     // Files of one folder follow each other in most scripts: their folder is made once.
     const size_t lastSep = G_FindLastSeparator(destination);
@@ -101,18 +102,24 @@ bool CopyBatch::Copy(const std::string& name) {
         return false;
 
     std::unique_ptr<File> source = G_OpenFile(name.c_str(), File::modeRead | File::typeBinary);
-    if (!source)
+    if (!source) {
+        G_NoteFailure("the add-on's copy cannot be read");
         return false;
+    }
     const int64_t length = G_GetFileLegnth(*source);
 
     m_item->Setup("", length / 1024, 0);
     m_item->SetText("Copying %s", G_StripPath(name).c_str());
 
     std::unique_ptr<File> target;
-    if (DestinationReplaceable(destination)) {
+    if (!DestinationReplaceable(destination)) {
+        G_NoteFailure("the file in its place cannot be replaced");
+    } else {
         target =
             G_OpenFile(temporary.c_str(), File::modeCreate | File::modeWrite | File::typeBinary |
                                               File::modeTemporary | File::modeDeferredFlush);
+        if (!target)
+            G_NoteFailure("its temporary file cannot be written beside its place");
     }
     if (!target) {
         Release(source);
@@ -143,6 +150,7 @@ bool CopyBatch::Copy(const std::string& name) {
     }
     target.reset();
     if (!whole) {
+        G_NoteFailure("the copy could not be written whole");
         plat::DeleteFile(temporary);
         return false;
     }
@@ -178,6 +186,7 @@ bool CopyBatch::Commit() {
             File::FlushFolder(folder);
     } catch (const FileException& e) {
         G_ReportFileException(e, "G_CopyFile");
+        G_NoteFailure("the copies could not be put on the disk and in place");
         m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<ptrdiff_t>(placed));
         DeletePending();
         return false;

@@ -2,11 +2,13 @@
 
 #include <climits>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "common/paths.h"
 #include "common/pauses.h"
 #include "common/progress_line.h"
+#include "common/reports.h"
 #include "download/download.h"
 #include "files/copy_remove.h"
 #include "files/digest_check.h"
@@ -133,6 +135,9 @@ class InstallRun {
             G_Pause(250);
             if (name.empty())
                 continue;
+            // The outcome gives the reasons of the file it ends on, not those of servers that
+            // failed a file fetched in the end.
+            G_TakeFailureReasons();
             if (G_CheckRequiredFile(name, SizeAt(i), m_folder) && DigestHolds(i, name)) {
                 m_overall.Step(100);
                 m_item.SetPos(1);
@@ -145,10 +150,15 @@ class InstallRun {
                 result = G_DownloadRequiredFile(m_dlg.ProtocolMask(), name,
                                                 static_cast<uint64_t>(SizeAt(i)), &m_item,
                                                 &m_overall, m_digests[static_cast<size_t>(i)]);
+            } else {
+                G_AddFailureReason({"Missing", name, plat::CurrentDirectory(),
+                                    "not at hand with its " + std::to_string(SizeAt(i)) +
+                                        " bytes (nor in the game folder), and fetching missing "
+                                        "files is turned off"});
             }
             if (result != kDownloadOk)
-                G_EndInstall(&m_dlg, result == kDownloadBroken ? InstallOutcome::DownloadBroken
-                                                               : InstallOutcome::DownloadFailed);
+                G_EndInstall(&m_dlg, result == kDownloadBroken ? ui::OutcomeKind::DownloadBroken
+                                                               : ui::OutcomeKind::DownloadFailed);
         }
     }
 
@@ -179,14 +189,21 @@ class InstallRun {
                 continue;
             }
             if (!batch.Copy(name)) {
+                const FailureNote note = G_TakeFailureNote();
                 batch.Commit();  // the copies before the failed one still take their place
-                G_EndInstall(&m_dlg, InstallOutcome::CopyFailed);
+                CopyFailed(name, note);
             }
             if (batch.Full() && !batch.Commit())
-                G_EndInstall(&m_dlg, InstallOutcome::CopyFailed);
+                CopyFailed(name, G_TakeFailureNote());
         }
         if (!batch.Commit())
-            G_EndInstall(&m_dlg, InstallOutcome::CopyFailed);
+            CopyFailed(std::string(), G_TakeFailureNote());
+    }
+
+    // The run ends on a copy that failed: of name, or of the last batch when name is empty.
+    [[noreturn]] void CopyFailed(const std::string& name, const FailureNote& note) {
+        G_AddFailureReason({"Copy failed", name, m_folder, note.Text()});
+        G_EndInstall(&m_dlg, ui::OutcomeKind::CopyFailed);
     }
 
     // When the install folder is the current directory, the staged copies are the installed
@@ -219,7 +236,7 @@ class InstallRun {
         m_item.Setup("", 1, 1);
         m_overall.Setup("Finished", 1, 1);
         G_Pause(250);
-        G_EndInstall(&m_dlg, InstallOutcome::Installed);
+        G_EndInstall(&m_dlg, ui::OutcomeKind::Installed);
     }
 
     WorkerDialog& m_dlg;
@@ -242,16 +259,27 @@ unsigned InstallThreadProc(void* param) {
     return 0;
 }
 
-void G_EndInstall(WorkerDialog* dlg, InstallOutcome outcome) {
-    const std::string* text = &g_scr5_finished;
-    if (outcome == InstallOutcome::DownloadFailed)
-        text = &g_scr5_dlfail;
-    else if (outcome == InstallOutcome::DownloadBroken)
-        text = &g_scr5_dlbroke;
-    else if (outcome == InstallOutcome::CopyFailed)
-        text = &g_scr5_badcopy;
-    G_RunState().install.outcome = outcome;
-    dlg->ShowOutcome(*text);
+void G_EndInstall(WorkerDialog* dlg, ui::OutcomeKind kind) {
+    ui::Outcome outcome;
+    outcome.kind = kind;
+    outcome.reasons = G_TakeFailureReasons();
+    if (kind == ui::OutcomeKind::Installed)
+        outcome.reasons.clear();  // what failed on the way was mended: another server had it
+    switch (kind) {
+        case ui::OutcomeKind::Installed:
+            outcome.text = g_scr5_finished;
+            break;
+        case ui::OutcomeKind::DownloadFailed:
+            outcome.text = g_scr5_dlfail;
+            break;
+        case ui::OutcomeKind::DownloadBroken:
+            outcome.text = g_scr5_dlbroke;
+            break;
+        case ui::OutcomeKind::CopyFailed:
+            outcome.text = g_scr5_badcopy;
+            break;
+    }
+    dlg->ShowOutcome(outcome);
     throw EndOfRun{};
 }
 

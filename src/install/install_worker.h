@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "common/run_state.h"
+#include "ui/wizard_view.h"
 
 class WorkerDialog;
 
@@ -14,9 +14,9 @@ class WorkerDialog;
 // G_EndInstall.
 unsigned InstallThreadProc(void* param);
 
-// Records how the run ended (the run state's install outcome), shows the script's text for it on
-// the closing screen and ends the calling worker thread.
-[[noreturn]] void G_EndInstall(WorkerDialog* dlg, InstallOutcome outcome);
+// Shows how the run ended, with the script's closing text for it, on the closing screen and ends
+// the calling worker thread.
+[[noreturn]] void G_EndInstall(WorkerDialog* dlg, ui::OutcomeKind kind);
 
 // The one worker thread of a run.
 class InstallThread {

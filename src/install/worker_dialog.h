@@ -1,12 +1,12 @@
 // What the install worker sees of its dialog: the folder to install into, the download choices,
-// the two progress lines and the end of the run. The wizard's dialog implements it; the worker
-// knows nothing else of the dialog, so the dependency runs one way, from the wizard down to the
-// worker.
+// the two progress lines and the end of the run. The wizard implements it; the worker knows
+// nothing else of the wizard, so the dependency runs one way, from the wizard down to the worker.
 #pragma once
 
 #include <string>
 
 #include "common/progress_line.h"
+#include "ui/wizard_view.h"
 
 class WorkerDialog {
   public:
@@ -14,15 +14,15 @@ class WorkerDialog {
 
     // The checked install folder, written before the worker starts; the worker only reads it.
     virtual const std::string& InstallFolder() const = 0;
-    // The download check box as it stands now.
+    // Whether missing files may be fetched, as the person left the choice.
     virtual bool DownloadChecked() = 0;
-    // The FTP and HTTP check boxes as they stand now, as protocol mask bits
-    // (CServerList::kFtpBit, kHttpBit).
+    // The protocols they may be fetched with, as protocol mask bits (CServerList::kFtpBit,
+    // kHttpBit).
     virtual int ProtocolMask() = 0;
-    // The item line (upper bar and its label) and the overall line (lower bar and its label).
+    // The item line (the file or step at hand) and the overall line (the whole installation).
     virtual ProgressLine ItemLine() = 0;
     virtual ProgressLine OverallLine() = 0;
-    // Leaves the progress screen for the closing screen with the outcome text; from here on the
-    // run is over and leaving the program asks nothing.
-    virtual void ShowOutcome(const std::string& outcome) = 0;
+    // Leaves the progress screen for the closing screen with the outcome; from here on the run
+    // is over and leaving the program asks nothing.
+    virtual void ShowOutcome(const ui::Outcome& outcome) = 0;
 };

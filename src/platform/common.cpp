@@ -146,6 +146,16 @@ int PauseGate::Waiting() const {
     return g.waiting;
 }
 
+void PauseGate::Hold(const std::function<bool()>& nothingToHold,
+                     const std::function<void()>& meanwhile) {
+    Pause();
+    while (Waiting() == 0 && !nothingToHold()) {
+        if (meanwhile)
+            meanwhile();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 // ---- Command line: the one recorded, else the system's ---------------------------------------
 
 namespace {

@@ -4,6 +4,8 @@
 // any thread other than the one that closed it waits there, holding no lock of the program's.
 #pragma once
 
+#include <functional>
+
 namespace plat {
 
 class PauseGate {
@@ -19,6 +21,10 @@ class PauseGate {
     void Pass();
     // Number of threads waiting at the gate now (for tests that must know the worker stopped).
     int Waiting() const;
+    // Closes the gate and returns once another thread waits at it, or once nothingToHold() says
+    // there is no other thread to wait for (the worker has ended). meanwhile() runs between the
+    // looks, so that a UI thread keeps handling the calls carried to it.
+    void Hold(const std::function<bool()>& nothingToHold, const std::function<void()>& meanwhile);
 
   private:
     PauseGate() = default;

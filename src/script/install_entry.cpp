@@ -42,6 +42,8 @@ bool G_CheckInstallDigests() {
                 "Install script refused: [files_install] line \"%s\" has a third field that "
                 "is not a SHA-256 of 64 hexadecimal digits",
                 line.c_str());
+            G_NoteFailure("its [files_install] line \"" + line +
+                          "\" has a third field that is not a SHA-256 of 64 hexadecimal digits");
             return false;
         }
     }

@@ -97,9 +97,12 @@ int G_FindSection(const std::string& line) {
 }
 
 bool G_CheckSections() {
-    for (ScriptSection* row = SectionTable; row->pszKey != nullptr; ++row)
-        if (!row->bSeen)
+    for (ScriptSection* row = SectionTable; row->pszKey != nullptr; ++row) {
+        if (!row->bSeen) {
+            G_NoteFailure(std::string("its section [") + row->pszKey + "] is missing");
             return false;
+        }
+    }
     for (ScriptSection* row = SectionTable; row->pszKey != nullptr; ++row) {
         if (row->pText) {
             TrimRight(*row->pText);
@@ -113,8 +116,10 @@ bool G_LoadInstallScript() {
     ResetValues();
     const std::string name = G_GetScriptName();
     std::unique_ptr<File> file = G_OpenFile(name.c_str(), File::modeRead);
-    if (!file)
+    if (!file) {
+        G_NoteFailure("it cannot be opened");
         return false;
+    }
 
     Targets current;
     try {
@@ -129,6 +134,7 @@ bool G_LoadInstallScript() {
     } catch (const FileException& e) {
         // Half a script is no script.
         G_ReportFileException(e, "G_LoadInstallScript");
+        G_NoteFailure("it cannot be read whole");
         file->Abort();
         return false;
     }

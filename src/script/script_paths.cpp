@@ -37,6 +37,8 @@ bool CheckList(const char* key, const StringList& list, std::string (*name)(cons
         if (G_IsEscapingPath(name(line))) {
             G_DebugOut("Install script refused: [%s] line \"%s\" names a path outside its folder",
                        key, line.c_str());
+            G_NoteFailure(std::string("its [") + key + "] line \"" + line +
+                          "\" names a path outside its folder");
             return false;
         }
     }

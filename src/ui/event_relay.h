@@ -12,10 +12,13 @@
 
 namespace ui {
 
+// Events is the handlers' interface: DialogEvents for the dialogs of template 102, WizardEvents
+// for the views that take the wizard's calls themselves.
+template <class Events = DialogEvents>
 class EventRelay {
   public:
     // The handlers the events go to; nullptr drops them.
-    void Attach(DialogEvents* events) { m_events = events; }
+    void Attach(Events* events) { m_events = events; }
 
     // Hands one event, f(events), to the handlers, unless none are attached or one has already
     // failed. What leaves f is kept, and endLoop() ends the view's loop.
@@ -35,7 +38,7 @@ class EventRelay {
     std::exception_ptr TakeFailure() { return std::exchange(m_failure, nullptr); }
 
   private:
-    DialogEvents* m_events = nullptr;
+    Events* m_events = nullptr;
     std::exception_ptr m_failure;
 };
 

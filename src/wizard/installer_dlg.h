@@ -1,4 +1,5 @@
-// The wizard dialog: five screens on one dialog, written against the control interface only.
+// The wizard: five screens, the Next button that walks them, Exit, and the install worker's
+// start and end, written against the wizard's view (ui/wizard_view.h) only.
 #pragma once
 
 #include <memory>
@@ -6,7 +7,7 @@
 #include <string>
 
 #include "install/worker_dialog.h"
-#include "ui/controls.h"
+#include "ui/wizard_view.h"
 
 class InstallThread;
 
@@ -14,7 +15,7 @@ class InstallThread;
 // press leads to and so selects what the press does.
 extern int& g_wizardStep;
 
-// The values of g_wizardStep: the screen the dialog is on, in the order Next walks them.
+// The values of g_wizardStep: the screen the wizard is on, in the order Next walks them.
 enum WizardStep : int {
     kIntroStep = 0,     // screen 1, the introduction
     kTextFileStep = 1,  // screen 2, the text file to accept or reject
@@ -23,20 +24,20 @@ enum WizardStep : int {
     kFinalStep = 4,     // screen 5, the outcome
 };
 
-class CInstallerDlg final : public ui::DialogEvents, public WorkerDialog {
+class CInstallerDlg final : public ui::WizardEvents, public WorkerDialog {
   public:
-    explicit CInstallerDlg(ui::DialogView& view);
+    explicit CInstallerDlg(ui::WizardView& view);
     ~CInstallerDlg() override;
     CInstallerDlg(const CInstallerDlg&) = delete;
     CInstallerDlg& operator=(const CInstallerDlg&) = delete;
 
-    // Runs the dialog modally; the wizard ends the process from inside.
+    // Runs the wizard modally; the wizard ends the process from inside.
     void DoModal();
 
-    // ---- events from the view ----
-    void OnInitDialog() override;
-    void OnCommand(int id) override;
-    void OnCancel() override;
+    // ---- the person's decisions, from the view ----
+    void OnPrepare() override;
+    void OnNext() override;
+    void OnExit() override;
 
     // ---- what the install worker sees ----
     const std::string& InstallFolder() const override { return m_installFolder; }
@@ -44,33 +45,20 @@ class CInstallerDlg final : public ui::DialogEvents, public WorkerDialog {
     int ProtocolMask() override;
     ProgressLine ItemLine() override;
     ProgressLine OverallLine() override;
-    void ShowOutcome(const std::string& outcome) override;
+    void ShowOutcome(const ui::Outcome& outcome) override;
 
   private:
-    void DoDataExchange();
-
     // ---- screens ----
-    void ShowIntroScreen(bool show);
-    void ShowTextFileScreen(bool show);
-    void ShowFolderScreen(bool show);
-    void ShowProgressScreen(bool show);
-    void ShowFinalScreen();
-    // A null caption leaves the caption as it is.
-    void SetNextButton(const char* caption, bool enable);
-    void SetExitButton(const char* caption, bool enable);
+    void ShowIntroScreen();
+    void ShowTextFileScreen();
+    void ShowFolderScreen();
+    void ShowProgressScreen();
     void FillDefaultFolder();
     bool ReadInstallFolder();
 
     // ---- handlers ----
     void OnNextClicked();
-    void OnAcceptClicked();
-    void OnRejectClicked();
-    void OnDownloadClicked();
-    void OnFtpClicked();
-    void OnHttpClicked();
     void OnExitClicked();
-    void OnBrowseClicked();
-    void RedrawWindow();
 
     // ---- the worker ----
     void StartWorker();
@@ -79,37 +67,15 @@ class CInstallerDlg final : public ui::DialogEvents, public WorkerDialog {
     // Waits until the worker thread, if one was started, has ended.
     void JoinWorker();
 
-    // Control members, in declaration order.
-    ui::Control m_httpCheck;
-    ui::Control m_ftpCheck;
-    ui::Control m_exitButton;
-    ui::Control m_itemLabel;
-    ui::Control m_overallLabel;
-    ui::Control m_itemProgress;
-    ui::Control m_overallProgress;
-    ui::Control m_creditLabel;
-    ui::Control m_downloadCheck;
-    ui::Control m_browseButton;
-    ui::Control m_folderGroup;
-    ui::Control m_folderEdit;
-    ui::Control m_folderIntroLabel;
-    ui::Control m_sidePicture;
-    ui::Control m_nextButton;
-    ui::Control m_rejectRadio;
-    ui::Control m_acceptRadio;
-    ui::Control m_textFileEdit;
-    ui::Control m_choiceGroup;
-    ui::Control m_messageLabel;
-    ui::Control m_bannerPicture;
-    ui::Control m_messageGroup;
-
+    ui::WizardView& m_view;
+    // The lines of the licence handed to the view; none means there is no licence screen.
+    int m_licenceLines = 0;
     // The install folder, written before the worker starts; the worker only reads it.
     std::string m_installFolder;
     // The running worker, null when none runs. Guarded by m_threadMutex: the worker clears it
-    // at its end, the UI thread reads it when the user wants to leave.
+    // at its end, the UI thread reads it when the person wants to leave.
     InstallThread* m_installThread = nullptr;
 
-    ui::DialogView& m_view;
     std::mutex m_threadMutex;
     std::unique_ptr<InstallThread> m_worker;  // owns the thread object for the whole run
 };

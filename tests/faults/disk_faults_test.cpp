@@ -11,7 +11,7 @@
 #include "download/download_world.h"
 #include "faults/fault_addon.h"
 #include "files/copy_remove.h"
-#include "localops/recording_view.h"
+#include "support/recording_view.h"
 
 namespace faults_test {
 namespace {
@@ -61,7 +61,7 @@ class HeldElsewhere {
 TEST(FullDisk, CopyFailsCleanlyAndTheReportNamesTheError) {
     ScratchDir scratch;
     NoPauses noPauses;
-    localops_test::ProgressScreen screen;
+    testing_support::ProgressScreen screen;
     SmallDisk disk(scratch / "game", "size=64k");
     Q3_SKIP_UNLESS_MOUNTED(disk);
     const std::string old = "the good copy of an earlier install";

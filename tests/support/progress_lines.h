@@ -4,18 +4,16 @@
 
 #include "common/progress_line.h"
 #include "ui/controls.h"
+#include "ui/dialog/template_dialog.h"
 
 namespace testing_support {
 
 template <class View>
 struct ProgressLines {
     View view;
-    ui::Control itemBar{&view, ui::IDC_ITEM_PROGRESS};
-    ui::Control itemLabel{&view, ui::IDC_ITEM_LABEL};
-    ui::Control overallBar{&view, ui::IDC_OVERALL_PROGRESS};
-    ui::Control overallLabel{&view, ui::IDC_OVERALL_LABEL};
-    ProgressLine item{&itemBar, &itemLabel};
-    ProgressLine overall{&overallBar, &overallLabel};
+    ui::TemplateDialog dialog{view};
+    ProgressLine item{&dialog, ui::Line::Item};
+    ProgressLine overall{&dialog, ui::Line::Overall};
 };
 
 }  // namespace testing_support

@@ -37,6 +37,7 @@
 #include "platform/host.h"
 #include "script/script.h"
 #include "ui/controls.h"
+#include "ui/dialog/template_dialog.h"
 #include "ui/qt/qt_view.h"
 #include "wizard/installer_app.h"
 
@@ -363,7 +364,8 @@ int main(int argc, char** argv) {
     });
     walker.Start();
     CInstallerApp installer;
-    installer.InitInstance(view);
+    ui::TemplateDialog dialog(view);
+    installer.InitInstance(dialog);
     std::fprintf(stderr, "q3_walk: the wizard's window closed without ending the program\n");
     return 2;
 }

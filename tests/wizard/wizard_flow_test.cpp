@@ -5,8 +5,8 @@
 
 #include "platform/host.h"
 #include "platform/pause_gate.h"
+#include "support/wizard_harness.h"
 #include "ui/controls.h"
-#include "wizard/wizard_harness.h"
 
 using namespace testing_support;
 using namespace wizard_test;

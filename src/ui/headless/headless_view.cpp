@@ -85,18 +85,21 @@ void HeadlessView::RunModal(DialogEvents& events) {
 void HeadlessView::Click(int id) {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_events.push_back({Event::Command, id});
+    m_idle = false;  // not idle until the UI thread has taken it
     Changed();
 }
 
 void HeadlessView::Cancel() {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_events.push_back({Event::CancelCommand, 0});
+    m_idle = false;  // not idle until the UI thread has taken it
     Changed();
 }
 
 void HeadlessView::Close() {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_events.push_back({Event::CloseLoop, 0});
+    m_idle = false;  // not idle until the UI thread has taken it
     Changed();
 }
 

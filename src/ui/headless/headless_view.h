@@ -16,12 +16,20 @@
 #include <string>
 #include <vector>
 
-#include "ui/control_store.h"
 #include "ui/controls.h"
 
 namespace ui {
 
-using ControlState = StoredControl;
+// One control's state as the view keeps it.
+struct ControlState {
+    std::string text;
+    bool visible = true;
+    bool enabled = true;
+    int check = 0;
+    int lower = 0;
+    int upper = 100;
+    int pos = 0;
+};
 
 struct MessageRecord {
     std::string text;

@@ -216,7 +216,14 @@ bool QtView::IsVisible(int id) {
 }
 
 void QtView::SetEnabled(int id, bool enabled) {
-    m_impl->OnControl(id, [&](auto& e) { e.widget->setEnabled(enabled); });
+    m_impl->OnControl(id, [&](auto& e) {
+        // A control disabled while it has the focus leaves no control focused, as on Windows:
+        // Qt would pass the focus on to the next one (from Next to Exit on the progress screen,
+        // where Enter would then press Exit).
+        if (!enabled && m_impl->window->focusWidget() == e.widget)
+            e.widget->clearFocus();
+        e.widget->setEnabled(enabled);
+    });
 }
 
 bool QtView::IsEnabled(int id) {

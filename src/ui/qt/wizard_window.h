@@ -69,7 +69,7 @@ class WizardWindow : public QDialog {
     BaseUnits m_units;
     std::map<int, Entry> m_entries;
     std::vector<IconImage> m_icons;
-    EventRelay m_relay;
+    EventRelay<> m_relay;
 };
 
 }  // namespace ui::qtview

@@ -1,31 +1,39 @@
 #include "ui/unattended/unattended_view.h"
 
-#include <thread>
+#include <algorithm>
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/pause_gate.h"
-#include "res/dialog_template.h"
 
 namespace ui {
 namespace {
 
-// A text of several lines and paragraphs as one line: its non-empty lines joined by a space.
-std::string OneLine(const std::string& text) {
-    std::string line;
-    size_t start = 0;
-    while (start <= text.size()) {
+// The lines of a text, without their line ends.
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < text.size();) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
-        std::string part = text.substr(start, end - start);
-        if (!part.empty() && part.back() == '\r')
-            part.pop_back();
-        if (!part.empty())
-            line += (line.empty() ? "" : " ") + part;
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(std::move(line));
         start = end + 1;
     }
-    return line;
+    return lines;
+}
+
+// A text of several lines and paragraphs as one line: its non-empty lines joined by a space.
+std::string OneLine(const std::string& text) {
+    std::string joined;
+    for (const std::string& line : Lines(text))
+        if (!line.empty())
+            joined += (joined.empty() ? "" : " ") + line;
+    return joined;
 }
 
 constexpr auto kPercentInterval = std::chrono::seconds(1);
@@ -33,11 +41,8 @@ constexpr auto kPercentInterval = std::chrono::seconds(1);
 }  // namespace
 
 UnattendedView::UnattendedView(UnattendedChoices choices, std::FILE* out, std::FILE* err,
-                               std::function<void(UnattendedEnd)> end)
-    : m_choices(std::move(choices)), m_out(out), m_err(err), m_end(std::move(end)) {
-    for (const res::ControlDef& def : res::Controls())
-        m_controls.Init(def.id, def.visible, def.enabled);
-}
+                               std::function<void(const UnattendedEnd&)> end)
+    : m_choices(std::move(choices)), m_out(out), m_err(err), m_end(std::move(end)) {}
 
 void UnattendedView::PrintLine(const std::string& line) {
     std::fprintf(m_out, "%s\n", line.c_str());
@@ -45,83 +50,60 @@ void UnattendedView::PrintLine(const std::string& line) {
     m_lastLine = line;
 }
 
-void UnattendedView::CheckInterrupt() {
+UnattendedView::Screen UnattendedView::Shown() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_screen;
+}
+
+void UnattendedView::EndIfInterrupted() {
     bool interrupted;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         interrupted = m_interrupted;
     }
     if (interrupted)
-        m_end(UnattendedEnd::Interrupted);
+        m_end(UnattendedEnd{});
 }
 
-void UnattendedView::Click(DialogEvents& events, int id) {
-    CheckInterrupt();
+void UnattendedView::RunWizard(WizardEvents& events) {
+    // A missing licence file ends the run in its notice while the wizard prepares; a rejected
+    // licence and a refused folder end it in theirs when the wizard goes on.
+    events.OnPrepare();
+    EndIfInterrupted();
+    events.OnNext();  // leaves the introduction
+    if (Shown() == Screen::Licence) {
+        EndIfInterrupted();
+        events.OnNext();  // the licence accepted, or rejected
+    }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_controls.Click(id, res::IsKind(id, res::Kind::CheckBox),
-                              res::IsKind(id, res::Kind::RadioButton)))
-            return;
+        if (m_choices.folder)
+            m_folder = *m_choices.folder;
+        PrintLine("Folder: " + plat::DisplayPath(m_folder));
     }
-    events.OnCommand(id);
-}
+    EndIfInterrupted();
+    events.OnNext();  // Finish
 
-void UnattendedView::RunModal(DialogEvents& events) {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_modal = true;
-        m_initialising = true;
-    }
-    events.OnInitDialog();
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_initialising = false;
-    }
-    Click(events, IDC_NEXT_BUTTON);  // leaves the introduction
-    if (IsVisible(IDC_ACCEPT_RADIO)) {
-        if (!m_choices.acceptLicence) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_rejected = true;
-        }
-        Click(events, m_choices.acceptLicence ? IDC_ACCEPT_RADIO : IDC_REJECT_RADIO);
-        Click(events, IDC_NEXT_BUTTON);
-    }
-    if (m_choices.folder)
-        SetText(IDC_FOLDER_EDIT, *m_choices.folder);
-    if (!m_choices.download && GetCheck(IDC_DOWNLOAD_CHECK) != 0)
-        Click(events, IDC_DOWNLOAD_CHECK);
-    if (!m_choices.ftp && GetCheck(IDC_FTP_CHECK) != 0)
-        Click(events, IDC_FTP_CHECK);
-    if (!m_choices.http && GetCheck(IDC_HTTP_CHECK) != 0)
-        Click(events, IDC_HTTP_CHECK);
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_submittedFolder = m_controls.At(IDC_FOLDER_EDIT).text;
-        m_finishPressed = true;
-        PrintLine("Folder: " + plat::DisplayPath(m_submittedFolder));
-    }
-    Click(events, IDC_NEXT_BUTTON);  // Finish: a refused folder ends the run in its box
-
-    // The worker runs; wait for its closing screen or an interruption.
+    // The worker runs: wait for its outcome or an interruption.
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_finished || m_interrupted; });
-    if (!m_finished && m_workerStarted) {
-        // Hold the worker at its next pause point: a control call or a pause, never inside a
+    m_changed.wait(lock, [this] { return m_outcome.has_value() || m_interrupted; });
+    if (!m_outcome && m_screen == Screen::Progress) {
+        // Hold the worker at its next pause point: a call to the view or a pause, never inside a
         // write. It has then left every file as a whole or as a temporary file.
-        plat::PauseGate& gate = plat::PauseGate::Instance();
-        gate.Pause();
         lock.unlock();
-        while (gate.Waiting() == 0) {
-            {
+        plat::PauseGate::Instance().Hold(
+            [this] {
                 std::lock_guard<std::mutex> hold(m_mutex);
-                if (m_finished)
-                    break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+                return m_outcome.has_value();
+            },
+            nullptr);
         lock.lock();
     }
-    const UnattendedEnd end = m_finished ? UnattendedEnd::Finished : UnattendedEnd::Interrupted;
+    UnattendedEnd end;
+    if (m_outcome) {
+        end.kind = UnattendedEnd::Kind::Outcome;
+        end.outcome = *m_outcome;
+    }
     lock.unlock();
     m_end(end);
 }
@@ -132,174 +114,169 @@ void UnattendedView::Interrupt() {
     m_changed.notify_all();
 }
 
-std::string UnattendedView::SubmittedFolder() {
+// ---- the screens and their answers ----------------------------------------------------------
+
+void UnattendedView::SetTitle(const std::string& title) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_submittedFolder;
+    PrintLine(title);
 }
 
-void UnattendedView::CaptionChanged(int id) {
-    const std::string caption = plat::DisplayPath(m_controls.At(id).text);
-    if (id == IDC_ITEM_LABEL) {
-        const StoredControl& bar = m_controls.At(IDC_ITEM_PROGRESS);
-        if (bar.pos > bar.lower && bar.pos < bar.upper) {
+void UnattendedView::AddLicenceLine(const std::string&) {}
+
+void UnattendedView::ShowIntro(const IntroScreen&) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_screen = Screen::Intro;
+}
+
+void UnattendedView::ShowLicence(const LicenceScreen&) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_screen = Screen::Licence;
+}
+
+void UnattendedView::ProposeFolder(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_folder = folder;
+}
+
+void UnattendedView::ShowFolder(const FolderScreen& screen) {
+    // The boxes as the person would leave them: the download box cleared first, then each
+    // protocol box that is still checked.
+    Downloads d = InitialDownloads(screen);
+    if (!m_choices.download && d.download)
+        d = WithDownload(screen, false);
+    if (!m_choices.ftp && d.ftp) {
+        d.ftp = false;
+        d = AfterProtocolChange(screen, d);
+    }
+    if (!m_choices.http && d.http) {
+        d.http = false;
+        d = AfterProtocolChange(screen, d);
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_screen = Screen::Folder;
+    m_downloads = d;
+}
+
+void UnattendedView::ShowProgress(const ProgressScreen& screen) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_screen = Screen::Progress;
+    // Both captions start the same; the line shows once.
+    m_item.caption = screen.startCaption;
+    m_overall.caption = screen.startCaption;
+    CaptionChanged(Line::Item);
+}
+
+void UnattendedView::ShowOutcome(const Outcome& outcome) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const std::string& line : Lines(outcome.text))
+        PrintLine(line);
+    for (const FailureReason& reason : outcome.reasons)
+        std::fprintf(m_err, "%s\n", ReasonLine(reason).c_str());
+    std::fflush(m_err);
+    m_screen = Screen::Outcome;
+    m_outcome = outcome.kind;
+    m_changed.notify_all();
+}
+
+bool UnattendedView::LicenceAccepted() {
+    return m_choices.acceptLicence;
+}
+
+std::string UnattendedView::Folder() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_folder;
+}
+
+Downloads UnattendedView::DownloadChoice() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_downloads;
+}
+
+void UnattendedView::Notify(Notice notice, const std::string& text,
+                            const std::vector<FailureReason>& reasons) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::fprintf(m_err, "%s: %s\n", NoticeCaption(notice), OneLine(text).c_str());
+        for (const FailureReason& reason : reasons)
+            std::fprintf(m_err, "%s\n", ReasonLine(reason).c_str());
+        std::fflush(m_err);
+    }
+    // Every notice ends an unattended run: nobody is there to try another folder.
+    UnattendedEnd end;
+    end.kind = UnattendedEnd::Kind::Notice;
+    end.notice = notice;
+    m_end(end);
+}
+
+ExitAnswer UnattendedView::AskExit(const std::string&) {
+    // Nobody presses Exit in an unattended run; an interruption holds the worker instead.
+    return ExitAnswer::GoOn;
+}
+
+// ---- the progress lines ---------------------------------------------------------------------
+
+void UnattendedView::CaptionChanged(Line line) {
+    const LineState& state = line == Line::Item ? m_item : m_overall;
+    if (line == Line::Item) {
+        if (state.pos > 0 && state.pos < state.upper) {
             ItemMoved();  // a caption that follows the bar, as a download's does
             return;
         }
         m_lastItemLine = std::chrono::steady_clock::now();
     }
+    const std::string caption = plat::DisplayPath(state.caption);
     if (!caption.empty() && caption != m_lastLine)
         PrintLine(caption);
 }
 
 void UnattendedView::ItemMoved() {
-    const StoredControl& bar = m_controls.At(IDC_ITEM_PROGRESS);
-    if (bar.pos <= bar.lower || bar.pos >= bar.upper)
+    if (m_item.pos <= 0 || m_item.pos >= m_item.upper)
         return;
     const auto now = std::chrono::steady_clock::now();
     if (now - m_lastItemLine < kPercentInterval)
         return;
     m_lastItemLine = now;
-    const long percent = 100L * (bar.pos - bar.lower) / (bar.upper - bar.lower);
-    PrintLine(plat::DisplayPath(m_controls.At(IDC_ITEM_LABEL).text) + " (" +
-              std::to_string(percent) + "%)");
+    const long percent = 100L * m_item.pos / m_item.upper;
+    PrintLine(plat::DisplayPath(m_item.caption) + " (" + std::to_string(percent) + "%)");
 }
 
-void UnattendedView::SetText(int id, const std::string& text) {
+void UnattendedView::SetCaption(Line line, const std::string& text) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    StoredControl& c = m_controls.At(id);
-    const bool changed = c.text != text;
-    c.text = text;
-    if (id == IDC_OVERALL_LABEL || id == IDC_ITEM_LABEL) {
-        if (changed)
-            CaptionChanged(id);
-    } else if (id == IDC_MESSAGE_LABEL && m_workerStarted &&
-               !m_controls.At(IDC_OVERALL_PROGRESS).visible) {
-        // The closing screen: the outcome text.
-        for (size_t start = 0; start < text.size();) {
-            size_t end = text.find('\n', start);
-            if (end == std::string::npos)
-                end = text.size();
-            std::string line = text.substr(start, end - start);
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            PrintLine(line);
-            start = end + 1;
-        }
-        m_finished = true;
-        m_changed.notify_all();
-    }
+    LineState& state = line == Line::Item ? m_item : m_overall;
+    if (state.caption == text)
+        return;
+    state.caption = text;
+    CaptionChanged(line);
 }
 
-std::string UnattendedView::GetText(int id) {
+std::string UnattendedView::Caption(Line line) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_controls.At(id).text;
+    return line == Line::Item ? m_item.caption : m_overall.caption;
 }
 
-void UnattendedView::SetVisible(int id, bool visible) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_controls.At(id).visible = visible;
-    if (id == IDC_OVERALL_PROGRESS && visible && m_finishPressed)
-        m_workerStarted = true;  // the progress screen: the folder was accepted
-}
-
-bool UnattendedView::IsVisible(int id) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_controls.At(id).visible;
-}
-
-void UnattendedView::SetEnabled(int id, bool enabled) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_controls.At(id).enabled = enabled;
-}
-
-bool UnattendedView::IsEnabled(int id) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_controls.At(id).enabled;
-}
-
-void UnattendedView::SetCheck(int id, int state) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_controls.At(id).check = state;
-}
-
-int UnattendedView::GetCheck(int id) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_controls.At(id).check;
-}
-
-void UnattendedView::ReplaceSel(int id, const std::string& text) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_controls.ReplaceSel(id, text);
-}
-
-int UnattendedView::GetLineCount(int id) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_controls.LineCountOf(id);
-}
-
-void UnattendedView::SetRange(int id, int lower, int upper) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_controls.SetRange(id, lower, upper);
-}
-
-void UnattendedView::SetPos(int id, int pos) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_controls.SetPos(id, pos);
-    if (id == IDC_ITEM_PROGRESS)
+void UnattendedView::SetBar(Line line, int64_t pos) {
+    LineState& state = line == Line::Item ? m_item : m_overall;
+    state.pos = static_cast<int>(std::clamp<int64_t>(pos, 0, std::max(0, state.upper)));
+    if (line == Line::Item)
         ItemMoved();
 }
 
-void UnattendedView::OffsetPos(int id, int delta) {
+void UnattendedView::SetBarRange(Line line, int upper) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_controls.OffsetPos(id, delta);
-    if (id == IDC_ITEM_PROGRESS)
-        ItemMoved();
+    LineState& state = line == Line::Item ? m_item : m_overall;
+    state.upper = upper;
+    state.pos = std::clamp(state.pos, 0, std::max(0, upper));
 }
 
-int UnattendedView::GetPos(int id) {
+void UnattendedView::SetBarPos(Line line, int pos) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_controls.At(id).pos;
+    SetBar(line, pos);
 }
 
-void UnattendedView::Redraw() {}
-
-void UnattendedView::SetTitle(const std::string& title) {
+void UnattendedView::StepBar(Line line, int delta) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_title = title;
-    PrintLine(title);
-}
-
-std::string UnattendedView::GetTitle() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_title;
-}
-
-int UnattendedView::ShowMessage(const std::string& text, const std::string& caption,
-                                unsigned type) {
-    std::optional<UnattendedEnd> end;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        std::fprintf(m_err, "%s: %s\n", caption.c_str(), OneLine(text).c_str());
-        std::fflush(m_err);
-        if (!m_modal)
-            end = UnattendedEnd::ScriptUnusable;
-        else if (m_initialising)
-            end = UnattendedEnd::TextFileMissing;
-        else if (m_rejected && !m_finishPressed)
-            end = UnattendedEnd::LicenceNotAccepted;
-        else if (m_finishPressed && !m_workerStarted)
-            end = UnattendedEnd::FolderRefused;
-    }
-    if (end)
-        m_end(*end);
-    // No other box is ever asked by an unattended run; one that is gets its default answer.
-    if ((type & mb::ButtonMask) == mb::YesNoCancel)
-        return (type & mb::DefMask) == mb::DefButton3 ? id::Cancel : id::Yes;
-    return id::Ok;
-}
-
-bool UnattendedView::ChooseFile(const std::string&, ChosenFile&) {
-    return false;
+    const LineState& state = line == Line::Item ? m_item : m_overall;
+    SetBar(line, int64_t{state.pos} + delta);
 }
 
 }  // namespace ui

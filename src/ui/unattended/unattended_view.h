@@ -2,36 +2,32 @@
 // scripts and machines without a display or a terminal.
 //
 // Implements
-//  [x] the same wizard and the same sequence, the questions answered from the choices given at
-//      start: Next on screen 1, the licence accepted or rejected on screen 2, the folder box
-//      (the proposed folder unless one is given) and the three download boxes on screen 3, then
-//      Finish; each click reaches the wizard as the dialog's click would (hidden or disabled
-//      controls get none, automatic boxes change first)
+//  [x] the wizard's questions answered from the choices given at start: the introduction left,
+//      the licence accepted or rejected, the folder (the proposed one unless one is given) and
+//      the download choices as the folder screen's boxes would take them, then Finish
 //  [x] the title, the folder and every change of the progress captions as plain lines on the
 //      output stream, with a percentage at most once a second while a long file moves; the
-//      outcome text at the end; message boxes as one line each on the error stream. No escape
-//      code is ever written
-//  [x] how the run ended handed to the program (End), which ends the process with its code:
-//      the "Failure" box before the dialog, a box while the dialog prepares (the text file is
-//      missing), the box after the licence was rejected, the box after Finish (folder refused),
-//      the closing screen, or an interruption
-//  [x] Interrupt (any thread): the worker is held at its next pause point through the pause
-//      gate, then the run ends as interrupted
-//  [x] worker calls applied under one lock before they return, as the headless view does
+//      closing text at the end. Notices as one line each on the error stream, and every failure
+//      of a run that did not install as one line of its own there. No escape code is ever written
+//  [x] how the run ended handed to the program (End): the notice that ended it, the outcome of the
+//      installation, or an interruption; the program picks its exit code from that value
+//  [x] Interrupt (any thread): a running installation is held at its next pause point through
+//      the pause gate, then the run ends as interrupted
+//  [x] the worker's calls applied under one lock before they return
 //
 // Differs from the Windows program: no window; every path shown uses the host's display form.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 
-#include "ui/control_store.h"
-#include "ui/controls.h"
+#include "ui/wizard_view.h"
 
 namespace ui {
 
@@ -44,73 +40,75 @@ struct UnattendedChoices {
     bool http = true;
 };
 
-enum class UnattendedEnd {
-    ScriptUnusable,
-    TextFileMissing,
-    LicenceNotAccepted,
-    FolderRefused,
-    Finished,  // the closing screen is up: the install worker has recorded its outcome
-    Interrupted,
+// How an unattended run ended.
+struct UnattendedEnd {
+    enum class Kind { Notice, Outcome, Interrupted };
+    Kind kind = Kind::Interrupted;
+    Notice notice = Notice::ScriptUnusable;        // Kind::Notice: the notice that ended the run
+    OutcomeKind outcome = OutcomeKind::Installed;  // Kind::Outcome: how the installation ended
 };
 
-class UnattendedView final : public DialogView {
+class UnattendedView final : public WizardView {
   public:
     // end is called once, on the UI thread, with how the run ended; it ends the process.
     UnattendedView(UnattendedChoices choices, std::FILE* out, std::FILE* err,
-                   std::function<void(UnattendedEnd)> end);
+                   std::function<void(const UnattendedEnd&)> end);
 
-    void RunModal(DialogEvents& events) override;
-    void SetText(int id, const std::string& text) override;
-    std::string GetText(int id) override;
-    void SetVisible(int id, bool visible) override;
-    bool IsVisible(int id) override;
-    void SetEnabled(int id, bool enabled) override;
-    bool IsEnabled(int id) override;
-    void SetCheck(int id, int state) override;
-    int GetCheck(int id) override;
-    void ReplaceSel(int id, const std::string& text) override;
-    int GetLineCount(int id) override;
-    void SetRange(int id, int lower, int upper) override;
-    void SetPos(int id, int pos) override;
-    void OffsetPos(int id, int delta) override;
-    int GetPos(int id) override;
-    void Redraw() override;
+    void RunWizard(WizardEvents& events) override;
     void SetTitle(const std::string& title) override;
-    std::string GetTitle() override;
-    int ShowMessage(const std::string& text, const std::string& caption, unsigned type) override;
-    bool ChooseFile(const std::string& title, ChosenFile& chosen) override;
+    void AddLicenceLine(const std::string& line) override;
+    void ShowIntro(const IntroScreen& screen) override;
+    void ShowLicence(const LicenceScreen& screen) override;
+    void ProposeFolder(const std::string& folder) override;
+    void ShowFolder(const FolderScreen& screen) override;
+    void ShowProgress(const ProgressScreen& screen) override;
+    void ShowOutcome(const Outcome& outcome) override;
+    bool LicenceAccepted() override;
+    std::string Folder() override;
+    Downloads DownloadChoice() override;
+    void Notify(Notice notice, const std::string& text,
+                const std::vector<FailureReason>& reasons) override;
+    ExitAnswer AskExit(const std::string& text) override;
+    void SetCaption(Line line, const std::string& text) override;
+    std::string Caption(Line line) override;
+    void SetBarRange(Line line, int upper) override;
+    void SetBarPos(Line line, int pos) override;
+    void StepBar(Line line, int delta) override;
 
-    // Any thread: stop the run. The worker, if one runs, is held at its next pause point first.
+    // Any thread: stop the run. A running installation is held at its next pause point first.
     void Interrupt();
-    // The folder box's text when Finish was pressed; empty before.
-    std::string SubmittedFolder();
 
   private:
-    void Click(DialogEvents& events, int id);
-    void CheckInterrupt();
+    struct LineState {
+        std::string caption;
+        int upper = 1;
+        int pos = 0;
+    };
+    enum class Screen { None, Intro, Licence, Folder, Progress, Outcome };
+
     // Under the lock: a caption change or a move of the item bar, as lines on the output.
-    void CaptionChanged(int id);
+    void CaptionChanged(Line line);
     void ItemMoved();
     void PrintLine(const std::string& line);
+    void SetBar(Line line, int64_t pos);
+    Screen Shown();
+    void EndIfInterrupted();
 
     UnattendedChoices m_choices;
     std::FILE* m_out;
     std::FILE* m_err;
-    std::function<void(UnattendedEnd)> m_end;
+    std::function<void(const UnattendedEnd&)> m_end;
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    ControlStore m_controls;
-    std::string m_title;
-    std::string m_submittedFolder;
+    Screen m_screen = Screen::None;
+    std::string m_folder;
+    Downloads m_downloads;
+    LineState m_item;
+    LineState m_overall;
     std::string m_lastLine;
     std::chrono::steady_clock::time_point m_lastItemLine;
-    bool m_modal = false;         // RunModal has begun
-    bool m_initialising = false;  // the dialog is being prepared
-    bool m_rejected = false;      // the licence was rejected
-    bool m_finishPressed = false;
-    bool m_workerStarted = false;
-    bool m_finished = false;  // the closing screen shows the outcome
+    std::optional<OutcomeKind> m_outcome;  // the closing screen shows it: the run is over
     bool m_interrupted = false;
 };
 

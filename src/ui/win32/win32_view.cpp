@@ -36,7 +36,7 @@ struct Win32View::Impl {
     HINSTANCE instance = GetModuleHandleA(nullptr);
     DWORD uiThread = GetCurrentThreadId();
     std::atomic<HWND> dlg{nullptr};
-    EventRelay relay;
+    EventRelay<> relay;
     HICON bigIcon = nullptr;
     HICON smallIcon = nullptr;
 
