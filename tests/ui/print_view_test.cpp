@@ -54,10 +54,10 @@ TEST_F(PrintViewRun, InstallsAndEndsWithDone) {
     EXPECT_EQ(Run(game), 0);
     const std::vector<std::string> lines = Lines(out.str());
     ASSERT_GE(lines.size(), 4u) << out.str();
-    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
-              (std::vector<std::string>{"Title: Test Add-on Setup",
-                                        "Introduction: Welcome to the test add-on.",
-                                        "Folder: " + game}));
+    EXPECT_EQ(
+        std::vector<std::string>(lines.begin(), lines.begin() + 3),
+        (std::vector<std::string>{"Title: Test Add-on Setup",
+                                  "Introduction: Welcome to the test add-on.", "Folder: " + game}));
     EXPECT_TRUE(Has(lines, "Overall: Copying files...")) << out.str();
     EXPECT_TRUE(Has(lines, "Item: Copying zz-addon.pk3")) << out.str();
     EXPECT_EQ(lines.back(), "Outcome: All done.");
