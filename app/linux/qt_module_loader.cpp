@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 namespace q3app {
@@ -20,6 +21,21 @@ std::string ProgramFolder() {
     return slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
 }
 
+// The self-extracting installer unpacks the module only where it can load; where it did not, it
+// leaves the reason (one line) in setup-qt.why beside the program.
+std::string ReasonLeftBeside(const std::string& folder) {
+    std::FILE* file = std::fopen((folder + "/setup-qt.why").c_str(), "r");
+    if (file == nullptr)
+        return {};
+    char line[256] = "";
+    const bool read = std::fgets(line, sizeof line, file) != nullptr;
+    std::fclose(file);
+    std::string reason = read ? line : "";
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r'))
+        reason.pop_back();
+    return reason;
+}
+
 }  // namespace
 
 bool RunOnQtModule(int& argc, char** argv, ui::qtmodule::RunWizard run, void* context,
@@ -27,7 +43,9 @@ bool RunOnQtModule(int& argc, char** argv, ui::qtmodule::RunWizard run, void* co
     namespace m = ui::qtmodule;
     const std::string path = ProgramFolder() + "/" + m::kFileName;
     if (::access(path.c_str(), F_OK) != 0) {
-        why = path + " is missing";
+        why = ReasonLeftBeside(ProgramFolder());
+        if (why.empty())
+            why = path + " is missing";
         return false;
     }
     // Never closed: the wizard ends the process from inside, with the module's code still on the

@@ -22,9 +22,8 @@
 namespace q3app {
 namespace {
 
-constexpr const char* kUsage =
-    "usage: setup [--unattended [--accept-licence] [--folder DIR] [--no-download] [--no-ftp]\n"
-    "              [--no-http]] [--log FILE] [--help]\n"
+// The usage after its first two lines, which name the program (Usage below).
+constexpr const char* kUsageBody =
     "\n"
     "Installs the add-on that setup.ini (the program's name with \".ini\") describes.\n"
     "With a display it opens the wizard; in a terminal without one it runs the wizard there.\n"
@@ -52,8 +51,22 @@ struct Options {
     bool choiceGiven = false;  // an option that only an unattended run takes
 };
 
+// The name the user ran: the self-extracting installer's file when its launcher started setup
+// (app/linux/launcher.cpp), else setup.
+std::string ShownName() {
+    const char* name = std::getenv("Q3SETUP_LAUNCHED_AS");
+    return name != nullptr && *name != '\0' ? name : "setup";
+}
+
+std::string Usage() {
+    const std::string name = ShownName();
+    return "usage: " + name +
+           " [--unattended [--accept-licence] [--folder DIR] [--no-download] [--no-ftp]\n" +
+           std::string(name.size() + 9, ' ') + "[--no-http]] [--log FILE] [--help]\n" + kUsageBody;
+}
+
 [[noreturn]] void UsageError(const std::string& why) {
-    std::fprintf(stderr, "setup: %s\n%s", why.c_str(), kUsage);
+    std::fprintf(stderr, "%s: %s\n%s", ShownName().c_str(), why.c_str(), Usage().c_str());
     std::exit(exit_code::kUsage);
 }
 
@@ -225,12 +238,12 @@ int RunSetup(int argc, char** argv) {
     plat::SetCommandLine(argc, argv);
     const Options options = ParseOptions(argc, argv);
     if (options.help) {
-        std::fputs(kUsage, stdout);
+        std::fputs(Usage().c_str(), stdout);
         return 0;
     }
     if (options.log && !LogReportsTo(*options.log)) {
-        std::fprintf(stderr, "setup: the log %s cannot be written: %s\n", options.log->c_str(),
-                     std::strerror(errno));
+        std::fprintf(stderr, "%s: the log %s cannot be written: %s\n", ShownName().c_str(),
+                     options.log->c_str(), std::strerror(errno));
         return exit_code::kUsage;
     }
     if (options.unattended)
@@ -239,19 +252,25 @@ int RunSetup(int argc, char** argv) {
     if ((Set("DISPLAY") || Set("WAYLAND_DISPLAY")) && RunQt(argc, argv, qtMissing))
         return 0;
     const bool terminal = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
-    if (!qtMissing.empty())
-        std::fprintf(stderr,
-                     terminal ? "setup: no Qt dialog (%s); the wizard runs in this terminal\n"
-                              : "setup: no Qt dialog (%s) and no terminal; run \"setup "
-                                "--unattended\" to install without questions (\"setup --help\" "
-                                "tells more)\n",
-                     qtMissing.c_str());
+    const std::string name = ShownName();
+    const char* n = name.c_str();
+    if (!qtMissing.empty()) {
+        if (terminal)
+            std::fprintf(stderr, "%s: no Qt dialog (%s); the wizard runs in this terminal\n", n,
+                         qtMissing.c_str());
+        else
+            std::fprintf(stderr,
+                         "%s: no Qt dialog (%s) and no terminal; run \"%s --unattended\" to "
+                         "install without questions (\"%s --help\" tells more)\n",
+                         n, qtMissing.c_str(), n, n);
+    }
     if (terminal)
         return RunTerminal();
     if (qtMissing.empty())
         std::fprintf(stderr,
-                     "setup: no display and no terminal; run \"setup --unattended\" to install "
-                     "without questions (\"setup --help\" tells more)\n");
+                     "%s: no display and no terminal; run \"%s --unattended\" to install "
+                     "without questions (\"%s --help\" tells more)\n",
+                     n, n, n);
     return exit_code::kUsage;
 }
 

@@ -4,7 +4,10 @@
 // an https line follows and refuses, and the SHA-256 pins of downloaded files.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -105,6 +108,45 @@ INSTANTIATE_TEST_SUITE_P(Download, RefusedCertificate,
                                            CertCase{"Expired", "expired", 12037},
                                            CertCase{"ForAnotherHost", "otherhost", 12038}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// The trust store is the system's, or the one OpenSSL's variables name: a store that holds the
+// run's authority verifies the server, one that holds nothing refuses it (no other store, and no
+// list of the program's own, comes to the rescue).
+class TrustStoreVariables : public Https {
+  protected:
+    void TearDown() override {
+        ::unsetenv("SSL_CERT_FILE");
+        ::unsetenv("SSL_CERT_DIR");
+    }
+};
+
+TEST_F(TrustStoreVariables, NameTheStoreThatIsTrusted) {
+    testing_support::ScratchDir store;
+    testing_support::WriteFile(store / "authority.pem",
+                               ReadFile(testing_support::TestCertificates() + "/ca.crt"));
+    testing_support::WriteFile(store / "empty.pem", "");
+    std::filesystem::create_directory(store / "no-certificates");
+    struct Case {
+        const char* name;
+        std::string file;
+        int code;
+        size_t asked;
+    };
+    const Case cases[] = {
+        {"TheRunsAuthority", store / "authority.pem", kDownloadOk, 1},
+        {"NoAuthority", store / "empty.pem", kDownloadNoServer, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::setenv("SSL_CERT_FILE", c.file.c_str(), 1);
+        ::setenv("SSL_CERT_DIR", (store / "no-certificates").c_str(), 1);
+        std::filesystem::remove("a.pk3");
+        World w({HttpsLine({{"a.pk3", kA}})});
+        EXPECT_EQ(w.Download(2, "a.pk3", 300000), c.code);
+        EXPECT_EQ(Asked(w.Http(0)), c.asked);
+        EXPECT_EQ(Exists("a.pk3"), c.code == 0);
+    }
+}
 
 // Redirections on https lines: followed to https URLs only, at most 5 times; the line's login
 // goes to its own server only.

@@ -444,6 +444,54 @@ TEST_F(Unattended, WithoutAUsableQtDialogOrATerminalSaysWhyInOneLine) {
     }
 }
 
+// Started by the self-extracting installer's launcher, setup names the file the user ran in
+// every line that names the program, so that the user can type what it says.
+TEST_F(Unattended, MessagesNameTheFileTheUserRan) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::vector<std::string> err;
+    };
+    const Case cases[] = {
+        {"UnknownOption",
+         {"--yes"},
+         {"./q3setup-demo.sh: unknown option --yes",
+          "usage: ./q3setup-demo.sh [--unattended [--accept-licence] [--folder DIR] "
+          "[--no-download] [--no-ftp]",
+          "                          [--no-http]] [--log FILE] [--help]"}},
+        {"NoDisplayNoTerminal",
+         {},
+         {"./q3setup-demo.sh: no display and no terminal; run \"./q3setup-demo.sh --unattended\" "
+          "to install without questions (\"./q3setup-demo.sh --help\" tells more)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> argv{"./setup"};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+        const ProgramRun run = RunProgram({argv,
+                                           addon,
+                                           {"Q3SETUP_LAUNCHED_AS=./q3setup-demo.sh"},
+                                           {"DISPLAY", "WAYLAND_DISPLAY"},
+                                           false,
+                                           120});
+        EXPECT_EQ(run.status, 2) << run.err;
+        const std::vector<std::string> err = run.ErrLines();
+        ASSERT_GE(err.size(), c.err.size()) << run.err;
+        EXPECT_EQ(std::vector<std::string>(err.begin(), err.begin() + c.err.size()), c.err);
+        ExpectGameUntouched();
+    }
+    const ProgramRun help = RunProgram({{"./setup", "--help"},
+                                        addon,
+                                        {"Q3SETUP_LAUNCHED_AS=./q3setup-demo.sh"},
+                                        {"DISPLAY", "WAYLAND_DISPLAY"},
+                                        false,
+                                        120});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.OutLines().at(0),
+              "usage: ./q3setup-demo.sh [--unattended [--accept-licence] [--folder DIR] "
+              "[--no-download] [--no-ftp]");
+}
+
 TEST_F(Unattended, HelpListsTheOptionsAndTheCodes) {
     const ProgramRun run = Setup({"--help"});
     EXPECT_EQ(run.status, 0);

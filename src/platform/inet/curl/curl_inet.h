@@ -17,9 +17,11 @@
 // - HTTP: HTTP/1.0 GET, no redirection followed, no cache (curl has none; through a proxy curl
 //   adds "Pragma: no-cache"). No Accept header unless the caller adds one.
 // - HTTPS: the same over TLS (curl's OpenSSL), the peer's chain verified against the system's
-//   trust store (Debian's /etc/ssl/certs, which update-ca-certificates keeps) and its name
-//   against the address, always. A refusal is CURLE_PEER_FAILED_VERIFICATION, numbered from
-//   curl's message as WinInet numbers it (12045 untrusted, 12038 wrong name, 12037 dates).
+//   trust store wherever the distribution keeps it (trust_store.h: Debian's /etc/ssl/certs,
+//   Fedora's /etc/pki/tls/certs, ...; SSL_CERT_FILE and SSL_CERT_DIR name another) and its name
+//   against the address, always. The shipped program's libcurl has no store of its own. A refusal
+//   is CURLE_PEER_FAILED_VERIFICATION, numbered from curl's message as WinInet numbers it (12045
+//   untrusted, 12038 wrong name, 12037 dates).
 // - Reads: the transfer runs in this thread only while Read, OpenFile, SendRequest or Close
 //   drive it; received data waits in a bounded buffer and the transfer pauses when it is full.
 // - Errors: curl's codes become WinInet's numbers (inet::err); the message is curl's text, and

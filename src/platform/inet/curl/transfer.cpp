@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/inet/curl/curl_inet.h"
+#include "platform/inet/curl/trust_store.h"
 #include "platform/inet/inet.h"
 
 namespace inet::curlhost {
@@ -98,6 +99,17 @@ std::string EncodePath(const std::string& path, bool ftp) {
     return out;
 }
 
+// The system's authorities, wherever this distribution keeps them; a libcurl without a trust
+// store of its own (the one the installer brings) trusts nothing else. Where none is found the
+// library's own default stays, and with none there every https server is refused.
+void SetTrustStore(CURL* easy) {
+    const TrustStore store = SystemTrustStore();
+    if (!store.file.empty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, store.file.c_str());
+    if (!store.folder.empty())
+        curl_easy_setopt(easy, CURLOPT_CAPATH, store.folder.c_str());
+}
+
 }  // namespace
 
 InternetException MakeError(uint32_t number, const std::string& message) {
@@ -168,6 +180,7 @@ void SetCommonOptions(Handles& handles) {
     // always (curl's defaults, set here so that nothing else can change them).
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    SetTrustStore(easy);
     // The connection, and in active FTP the server's connection back: within the reply bound.
     // Every other wait is the transfer's own (Transfer::Bound).
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, reply);
