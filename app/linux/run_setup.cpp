@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app/linux/qt_module_loader.h"
+#include "files/install_record.h"
 #include "platform/host.h"
 #include "ui/dialog/template_dialog.h"
 #include "ui/terminal/terminal_view.h"
@@ -35,16 +36,22 @@ constexpr const char* kUsageBody =
     "  --no-download     fetch no missing file from the internet\n"
     "  --no-ftp          fetch none from FTP servers\n"
     "  --no-http         fetch none from HTTP servers\n"
+    "  --uninstall       remove the add-on instead: the files it installed go, the game's own\n"
+    "                    files it replaced or deleted come back (--folder names the game\n"
+    "                    folder; with --unattended, no questions)\n"
     "  --log FILE        add the run's diagnostic reports (every failure, with the system's\n"
     "                    message) to FILE\n"
     "  --help            show this text\n"
     "\n"
-    "Exit codes: 0 installed, 1 the licence file is missing, 2 wrong usage, 3 the install\n"
-    "script is unusable, 4 the licence was not accepted, 5 the folder was refused,\n"
-    "6 a download failed, 7 a download broke off, 8 a copy failed, 130 interrupted.\n";
+    "Exit codes: 0 installed (or removed), 1 the licence file is missing, 2 wrong usage,\n"
+    "3 the install script is unusable, 4 the licence was not accepted, 5 the folder was\n"
+    "refused, 6 a download failed, 7 a download broke off, 8 a copy failed (or a file could\n"
+    "not be removed or put back), 10 no install of the add-on to remove, 11 removed but\n"
+    "files changed since the install were left in place, 130 interrupted.\n";
 
 struct Options {
     bool unattended = false;
+    bool uninstall = false;
     bool help = false;
     std::optional<std::string> log;  // the file the diagnostic reports go to
     ui::UnattendedChoices choices;
@@ -62,7 +69,8 @@ std::string Usage() {
     const std::string name = ShownName();
     return "usage: " + name +
            " [--unattended [--accept-licence] [--folder DIR] [--no-download] [--no-ftp]\n" +
-           std::string(name.size() + 9, ' ') + "[--no-http]] [--log FILE] [--help]\n" + kUsageBody;
+           std::string(name.size() + 9, ' ') +
+           "[--no-http]] [--uninstall [--folder DIR]] [--log FILE] [--help]\n" + kUsageBody;
 }
 
 [[noreturn]] void UsageError(const std::string& why) {
@@ -76,6 +84,8 @@ Options ParseOptions(int argc, char** argv) {
         const std::string a = argv[i];
         if (a == "--unattended") {
             o.unattended = true;
+        } else if (a == "--uninstall") {
+            o.uninstall = true;
         } else if (a == "--help") {
             o.help = true;
         } else if (a == "--log") {
@@ -103,9 +113,25 @@ Options ParseOptions(int argc, char** argv) {
             UsageError("unknown option " + a);
         }
     }
-    if (o.choiceGiven && !o.unattended && !o.help)
+    // A removal asks nothing but where; an install's other choices go with --unattended.
+    const bool onlyFolder = o.choices.folder && !o.choices.acceptLicence && o.choices.download &&
+                            o.choices.ftp && o.choices.http;
+    if (o.uninstall && o.choiceGiven && !onlyFolder)
+        UsageError("a removal takes no install choice but --folder");
+    if (o.choiceGiven && !o.unattended && !o.help && !o.uninstall)
         UsageError("the install choices go with --unattended");
     return o;
+}
+
+// The folder of the running program when it is a copy kept in an install record (its record
+// beside it), else empty.
+std::string KeptProgramFolder() {
+    std::string program = plat::RunningProgramFile();
+    const size_t slash = program.rfind('/');
+    if (slash == std::string::npos)
+        return {};
+    program.erase(slash);
+    return plat::FileExists(program + "/" + InstallRecord::kJournalName) ? program : std::string();
 }
 
 bool Set(const char* variable) {
@@ -184,6 +210,15 @@ void StopOnSignals(std::function<void()> stop) {
     }).detach();
 }
 
+// What the run does on its view: the install, or the removal of an installed add-on.
+void RunWizard(ui::WizardView& view, const Options& options) {
+    CInstallerApp installer;
+    if (options.uninstall)
+        installer.InitUninstall(view, options.choices.folder.value_or(std::string()));
+    else
+        installer.InitInstance(view);
+}
+
 int RunUnattended(const Options& options) {
     ui::UnattendedView view(options.choices, stdout, stderr, [](const ui::UnattendedEnd& end) {
         switch (end.kind) {
@@ -197,26 +232,24 @@ int RunUnattended(const Options& options) {
         EndInterrupted();
     });
     StopOnSignals([&view] { view.Interrupt(); });
-    CInstallerApp installer;
-    installer.InitInstance(view);
+    RunWizard(view, options);
     return 0;
 }
 
 // The wizard on the Qt view of setup-qt.so; false, with the reason, when it cannot be used.
-bool RunQt(int argc, char** argv, std::string& why) {
+bool RunQt(int argc, char** argv, const Options& options, std::string& why) {
     static int qtArgc;  // QApplication keeps a reference to it
     qtArgc = argc;
     return RunOnQtModule(
         qtArgc, argv,
-        [](ui::DialogView& view, void*) {
+        [](ui::DialogView& view, void* context) {
             ui::TemplateDialog dialog(view);
-            CInstallerApp installer;
-            installer.InitInstance(dialog);
+            RunWizard(dialog, *static_cast<const Options*>(context));
         },
-        nullptr, why);
+        const_cast<Options*>(&options), why);
 }
 
-int RunTerminal() {
+int RunTerminal(const Options& options) {
     ui::TerminalView view([&view] {
         view.Shutdown();
         EndInterrupted();
@@ -224,8 +257,7 @@ int RunTerminal() {
     // The wizard ends the process from inside; the terminal is given back first.
     plat::SetExitHook([&view](int) { view.Shutdown(); });
     StopOnSignals([&view] { view.Interrupt(); });
-    CInstallerApp installer;
-    installer.InitInstance(view);
+    RunWizard(view, options);
     view.Shutdown();
     return 0;
 }
@@ -246,10 +278,16 @@ int RunSetup(int argc, char** argv) {
                      options.log->c_str(), std::strerror(errno));
         return exit_code::kUsage;
     }
+    if (options.uninstall) {
+        // The record's copy of the program works in its record's folder, where its script is.
+        const std::string kept = KeptProgramFolder();
+        if (!kept.empty() && ::chdir(kept.c_str()) != 0)
+            return exit_code::kNothingToRemove;
+    }
     if (options.unattended)
         return RunUnattended(options);
     std::string qtMissing;
-    if ((Set("DISPLAY") || Set("WAYLAND_DISPLAY")) && RunQt(argc, argv, qtMissing))
+    if ((Set("DISPLAY") || Set("WAYLAND_DISPLAY")) && RunQt(argc, argv, options, qtMissing))
         return 0;
     const bool terminal = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
     const std::string name = ShownName();
@@ -265,7 +303,7 @@ int RunSetup(int argc, char** argv) {
                          n, qtMissing.c_str(), n, n);
     }
     if (terminal)
-        return RunTerminal();
+        return RunTerminal(options);
     if (qtMissing.empty())
         std::fprintf(stderr,
                      "%s: no display and no terminal; run \"%s --unattended\" to install "

@@ -16,8 +16,9 @@ constexpr int kFolderRefused = 5;
 constexpr int kDownloadFailed = 6;
 constexpr int kDownloadBroken = 7;
 constexpr int kCopyFailed = 8;  // also: a removal could not remove or put back a file
-constexpr int kNothingToRemove = 9;
-constexpr int kRemovedChangesKept = 10;
+// 9: the self-extracting .sh could not unpack itself (app/linux/selfextract.sh).
+constexpr int kNothingToRemove = 10;
+constexpr int kRemovedChangesKept = 11;
 constexpr int kInterrupted = 130;
 }  // namespace exit_code
 

@@ -157,11 +157,10 @@ std::string JournalPath(const std::string& folder) {
 // Appends text to the file at path (made when missing) and puts it on the disk.
 bool AppendText(const std::string& path, const std::string& text) {
     const bool exists = plat::FileExists(path);
-    std::unique_ptr<File> file =
-        G_OpenFile(path.c_str(),
-                   (exists ? File::modeReadWrite : File::modeCreate | File::modeWrite) |
-                       File::typeBinary,
-                   "G_WriteInstallRecord");
+    std::unique_ptr<File> file = G_OpenFile(
+        path.c_str(),
+        (exists ? File::modeReadWrite : File::modeCreate | File::modeWrite) | File::typeBinary,
+        "G_WriteInstallRecord");
     if (!file)
         return false;
     try {
@@ -184,10 +183,10 @@ bool CopyWhole(const std::string& from, const std::string& to) {
         return false;
     const int64_t length = G_GetFileLegnth(*source);
     const std::string temporary = G_TempFileName(to);
-    std::unique_ptr<File> target = G_OpenFile(
-        temporary.c_str(),
-        File::modeCreate | File::modeWrite | File::typeBinary | File::modeTemporary,
-        "G_KeepBackup");
+    std::unique_ptr<File> target =
+        G_OpenFile(temporary.c_str(),
+                   File::modeCreate | File::modeWrite | File::typeBinary | File::modeTemporary,
+                   "G_KeepBackup");
     if (!target) {
         source->Abort();
         return false;
@@ -302,8 +301,7 @@ bool InstallRecord::Begin(const std::string& gameFolder, const std::string& titl
                 m_backupBytes += G_GetFileLengthByName(BackupPathIn(folder, e.backup));
     } else {
         m_data = RecordData{title, gameFolder, script, {}};
-        if (!AppendText(JournalPath(folder), std::string(kHeader) + "\n" +
-                                                 Line({"title", title}) +
+        if (!AppendText(JournalPath(folder), std::string(kHeader) + "\n" + Line({"title", title}) +
                                                  Line({"folder", gameFolder}) +
                                                  Line({"script", script}))) {
             G_NoteFailure("the install record cannot be written");
@@ -352,9 +350,9 @@ bool InstallRecord::BeforePut(const std::string& relative, int64_t size,
     e.path = relative;
     e.size = size;
     e.digest = digest;
-    const bool earlier = std::any_of(m_data.entries.begin(), m_data.entries.end(), [&](const auto& x) {
-        return x.kind == RecordEntry::Kind::Put && x.path == relative;
-    });
+    const bool earlier = std::any_of(
+        m_data.entries.begin(), m_data.entries.end(),
+        [&](const auto& x) { return x.kind == RecordEntry::Kind::Put && x.path == relative; });
     const std::string path = G_JoinPath(m_gameFolder, relative);
     if (earlier) {
         e.backup = "=";  // the first install's backup stands
@@ -436,7 +434,8 @@ std::string InstallRecord::KeepProgram(const std::string& program, const std::st
     const size_t dot = extension.rfind('.');
     extension = dot == std::string::npos ? "" : extension.substr(dot);
     const std::string kept = G_JoinPath(m_folder, base + extension);
-    if (!CopyWhole(program, kept) || !CopyWhole(script, G_JoinPath(m_folder, G_StripPath(script))) ||
+    if (!CopyWhole(program, kept) ||
+        !CopyWhole(script, G_JoinPath(m_folder, G_StripPath(script))) ||
         !plat::MakeExecutable(kept))
         return {};
     return kept;

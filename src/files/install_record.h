@@ -34,11 +34,11 @@ struct RecordEntry {
     Kind kind = Kind::Put;
     std::string path;
     int64_t size = -1;
-    std::string digest;  // Put, Link: the file as the add-on left it; Delete: the old file;
-                         // Restoring: the backup's
-    std::string backup;  // Put, Delete, Rebased: the backup's name below backups\, "" for none
-                         // (no file stood there), "=" (Put only) for the backup an earlier entry
-                         // of the same path holds
+    std::string digest;    // Put, Link: the file as the add-on left it; Delete: the old file;
+                           // Restoring: the backup's
+    std::string backup;    // Put, Delete, Rebased: the backup's name below backups\, "" for none
+                           // (no file stood there), "=" (Put only) for the backup an earlier entry
+                           // of the same path holds
     bool existed = false;  // Link: a file of that name stood there before
     int index = -1;        // Restoring, Undone, Rebased
 };

@@ -12,6 +12,7 @@
 #include "common/reports.h"
 #include "files/file_helpers.h"
 #include "files/install_record.h"
+#include "files/shortcuts.h"
 #include "platform/file.h"
 #include "platform/host.h"
 
@@ -108,8 +109,7 @@ class Uninstall {
 
     UninstallResult Run() {
         const Plan plan = MakePlan(m_data);
-        m_overall->Setup("Removing the add-on ...", static_cast<int64_t>(plan.targets.size()),
-                         0);
+        m_overall->Setup("Removing the add-on ...", static_cast<int64_t>(plan.targets.size()), 0);
         for (size_t n = plan.targets.size(); n-- > 0;) {
             m_item->Setup("", 1, 0);
             const Target& t = plan.targets[n];
@@ -121,8 +121,8 @@ class Uninstall {
         if (m_result.kind == ui::OutcomeKind::Removed) {
             RemoveRecord();
         } else if (m_result.kind == ui::OutcomeKind::RemovedChangesKept) {
-            m_result.reasons.push_back({"Backups kept", "", m_folder,
-                                        "the game's own versions of the files kept above"});
+            m_result.reasons.push_back(
+                {"Backups kept", "", m_folder, "the game's own versions of the files kept above"});
         }
         m_overall->Setup("Finished", 1, 1);
         return std::move(m_result);
@@ -152,9 +152,8 @@ class Uninstall {
 
     void Failed(const Target& t, const std::string& detail) {
         const FailureNote note = G_TakeFailureNote();
-        m_result.reasons.push_back(
-            {"Not removed", t.path, m_data.gameFolder,
-             note.message.empty() ? detail : detail + ": " + note.message});
+        m_result.reasons.push_back({"Not removed", t.path, m_data.gameFolder,
+                                    note.message.empty() ? detail : detail + ": " + note.message});
         m_result.kind = ui::OutcomeKind::RemoveFailed;
     }
 
@@ -169,6 +168,23 @@ class Uninstall {
             return true;
         G_NoteFailure("it cannot be deleted");
         return false;
+    }
+
+    // The folders above a deleted file that it leaves empty go too (an install makes the folders
+    // its files need), up to the game folder or the start menu's folder.
+    static void RemoveEmptyFolders(const std::string& path, const std::string& stop) {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        fs::path last = fs::weakly_canonical(plat::NativePath(stop), ec);
+        if (last.filename().empty())
+            last = last.parent_path();
+        fs::path folder = fs::weakly_canonical(plat::NativePath(path), ec).parent_path();
+        const std::string inside = last.string() + static_cast<char>(fs::path::preferred_separator);
+        while (folder.string().rfind(inside, 0) == 0 && fs::is_empty(folder, ec) && !ec) {
+            if (!fs::remove(folder, ec))
+                break;
+            folder = folder.parent_path();
+        }
     }
 
     bool Rename(const std::string& from, const std::string& to) {
@@ -211,6 +227,7 @@ class Uninstall {
                     Failed(t, "it cannot be deleted");
                     return false;
                 }
+                RemoveEmptyFolders(game, m_data.gameFolder);
                 ++m_result.removed;
                 return true;
             }
@@ -219,9 +236,10 @@ class Uninstall {
                 return false;
             }
             m_item->SetText("Restoring %s", G_StripPath(t.path).c_str());
-            Note(RecordEntry{Kind::Restoring, {}, -1, DigestOf(backup), {}, false,
-                             t.indices.front()},
-                 t);
+            Note(
+                RecordEntry{
+                    Kind::Restoring, {}, -1, DigestOf(backup), {}, false, t.indices.front()},
+                t);
             if (!Rename(backup, game)) {
                 Failed(t, "the game's version cannot be put back");
                 return false;
@@ -259,8 +277,9 @@ class Uninstall {
         }
         if (DigestOf(game) == DigestOf(backup))
             return Delete(backup);
-        Kept(t, "another file stands where the game's one was deleted; the game's stays in the "
-                "record");
+        Kept(t,
+             "another file stands where the game's one was deleted; the game's stays in the "
+             "record");
         return false;
     }
 
@@ -277,6 +296,10 @@ class Uninstall {
             Failed(t, "the link cannot be deleted");
             return false;
         }
+        // A group the links made in the start menu goes with its last link.
+        const std::string programs = G_GetProgramsFolder(nullptr);
+        if (!programs.empty())
+            RemoveEmptyFolders(t.path, programs);
         ++m_result.removed;
         return true;
     }

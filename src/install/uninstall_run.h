@@ -20,8 +20,8 @@
 
 struct UninstallResult {
     ui::OutcomeKind kind = ui::OutcomeKind::Removed;
-    int removed = 0;   // files and links of the add-on deleted
-    int restored = 0;  // files of the game put back
+    int removed = 0;                         // files and links of the add-on deleted
+    int restored = 0;                        // files of the game put back
     std::vector<ui::FailureReason> reasons;  // files kept because they changed; failures
 };
 

@@ -171,7 +171,7 @@ std::string RegisterUninstaller(const Uninstaller& u) {
     if (u.linkFolder.empty() || u.program.empty())
         return {};
     const std::string name = "Remove " + u.title;
-    std::string fileName = "q3setup-remove-" + u.id + ".desktop";
+    const std::string fileName = u.id + ".desktop";
     const std::string desktopPath = NativePath(u.linkFolder + "/" + fileName);
     CreateDirectory(u.linkFolder);
     if (!WriteDesktopEntry(desktopPath, name, "Removes the add-on from " + u.gameFolder,

@@ -66,23 +66,23 @@ void UnattendedView::EndIfInterrupted() {
 }
 
 void UnattendedView::RunWizard(WizardEvents& events) {
-    // A missing licence file ends the run in its notice while the wizard prepares; a rejected
-    // licence and a refused folder end it in theirs when the wizard goes on.
+    // Next on every screen that asks something, until the work runs: the licence accepted or
+    // rejected, the folder given or proposed. A missing licence file, a rejected licence and a
+    // refused folder end the run in their notices.
     events.OnPrepare();
-    EndIfInterrupted();
-    events.OnNext();  // leaves the introduction
-    if (Shown() == Screen::Licence) {
+    for (;;) {
         EndIfInterrupted();
-        events.OnNext();  // the licence accepted, or rejected
+        const Screen screen = Shown();
+        if (screen == Screen::Folder) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_choices.folder)
+                m_folder = *m_choices.folder;
+            PrintLine("Folder: " + plat::DisplayPath(m_folder));
+        } else if (screen != Screen::Intro && screen != Screen::Licence) {
+            break;
+        }
+        events.OnNext();
     }
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_choices.folder)
-            m_folder = *m_choices.folder;
-        PrintLine("Folder: " + plat::DisplayPath(m_folder));
-    }
-    EndIfInterrupted();
-    events.OnNext();  // Finish
 
     // The worker runs: wait for its outcome or an interruption.
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -173,6 +173,10 @@ void UnattendedView::ShowOutcome(const Outcome& outcome) {
     for (const FailureReason& reason : outcome.reasons)
         std::fprintf(m_err, "%s\n", ReasonLine(reason).c_str());
     std::fflush(m_err);
+    if (!outcome.record.empty())
+        PrintLine("Install record: " + plat::DisplayPath(outcome.record) + " (backups of the " +
+                  "game's files: " + std::to_string(outcome.backupBytes) +
+                  " bytes; \"setup --uninstall\" removes the add-on)");
     m_screen = Screen::Outcome;
     m_outcome = outcome.kind;
     m_changed.notify_all();
