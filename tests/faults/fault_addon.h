@@ -178,6 +178,18 @@ class FaultAddon : public testing_support::ExampleAddon {
         return testing_support::RunProgram(launch);
     }
 
+    // The test build, unattended, removing the add-on from the game folder.
+    ProgramRun Uninstall(int killAfterMs = -1) {
+        std::vector<std::string> argv{"./setup"};
+        for (const std::string& o : TestBuildOptions())
+            argv.push_back(o);
+        argv.insert(argv.end(), {"--uninstall", "--unattended", "--folder", game + "/"});
+        testing_support::ProgramLaunch launch{argv, addon, {}, {"DISPLAY", "WAYLAND_DISPLAY"}};
+        launch.timeoutSeconds = 60;
+        launch.killAfterMs = killAfterMs;
+        return testing_support::RunProgram(launch);
+    }
+
     Files shipped;  // below the add-on folder as it ships
     Files fetched;  // what the servers supply, by its place below the game folder
     Files oldGame;  // the game folder before the install

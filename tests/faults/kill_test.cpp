@@ -136,6 +136,57 @@ TEST_F(KillNine, AtAnyMomentLeavesEachFileOldOrNewWholeAndTheNextRunCompletes) {
         std::cout << "  " << count << "  " << caption << "\n";
 }
 
+// The removal killed at random moments: every file of the game is the add-on's whole or the
+// game's whole, every backup is whole, and the next removal ends with the game as it began.
+TEST_F(KillNine, ARemovalKilledAtAnyMomentIsCompletedByTheNext) {
+    // Installed from files at hand: no download slows the loop down.
+    const auto installWhole = [this] {
+        Reset();
+        for (const auto& [path, bytes] : fetched)
+            WriteFile(addon + "/" + path, bytes);
+        const ProgramRun install = Install();
+        ASSERT_EQ(install.status, 0) << install.out << install.err;
+        ASSERT_EQ(Snapshot(game), newGame);
+    };
+    installWhole();
+    const auto start = Clock::now();
+    const ProgramRun whole = Uninstall();
+    const auto length =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    ASSERT_EQ(whole.status, 0) << whole.out << whole.err;
+    ASSERT_EQ(Snapshot(game), oldGame);
+
+    std::random_device seed;
+    const unsigned seedValue = seed();
+    std::mt19937 pick(seedValue);
+    SCOPED_TRACE("random seed " + std::to_string(seedValue));
+    std::uniform_real_distribution<double> within(0.0, 1.0);
+    constexpr int kRuns = 12;
+    const double stretch = static_cast<double>(length + length / 10) / kRuns;
+    int killed = 0;
+    const auto loopStart = Clock::now();
+    for (int i = 0; i < kRuns && Clock::now() - loopStart < kMostTime; ++i) {
+        installWhole();
+        const int ms = static_cast<int>((i + within(pick)) * stretch);
+        const std::string when = "after a removal killed at " + std::to_string(ms) + " ms";
+        const ProgramRun cut = Uninstall(ms);
+        if (cut.signal == SIGKILL)
+            ++killed;
+        else
+            EXPECT_EQ(cut.status, 0) << cut.out << cut.err;
+        ExpectOldOrNewWhole(when + " (" + LastLine(cut) + ")");
+
+        const ProgramRun again = Uninstall();
+        ASSERT_EQ(again.status, 0) << when << "\n" << again.out << again.err;
+        EXPECT_EQ(Snapshot(game), oldGame) << when;
+        EXPECT_FALSE(fs::exists(game + "/.q3setup")) << when;
+        if (HasFailure())
+            break;
+    }
+    EXPECT_GT(killed, 0);
+    std::cout << "killed " << killed << " removals, in a removal of " << length << " ms\n";
+}
+
 TEST_F(KillNine, TemporaryFilesLeftBehindAreNeverTakenForTheFile) {
     // What a killed run can leave: temporary files of the right size with other bytes, beside
     // the game folder's files and the downloads.

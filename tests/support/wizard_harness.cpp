@@ -99,11 +99,21 @@ void ProgramRun::Start(ui::WizardView& wizardView) {
     m_ui = std::thread([this, &wizardView] { Run(wizardView); });
 }
 
-void ProgramRun::Run(ui::WizardView& wizardView) {
+void ProgramRun::StartUninstall(const std::string& folder) {
+    m_ui = std::thread([this, folder] {
+        ui::TemplateDialog dialog(view);
+        Run(dialog, folder);
+    });
+}
+
+void ProgramRun::Run(ui::WizardView& wizardView, const std::optional<std::string>& uninstallFrom) {
     std::optional<int> code;
     try {
         CInstallerApp app;
-        app.InitInstance(wizardView);
+        if (uninstallFrom)
+            app.InitUninstall(wizardView, *uninstallFrom);
+        else
+            app.InitInstance(wizardView);
     } catch (const ExitCalled& e) {
         code = e.code;
     }

@@ -37,6 +37,9 @@ class ProgramRun {
     void Start();
     // The same with a view of the test's own (the headless dialog stays unused).
     void Start(ui::WizardView& wizardView);
+    // Starts the removal of the script's add-on from folder (InitUninstall) on the headless
+    // dialog.
+    void StartUninstall(const std::string& folder);
     // Starts the program and waits for its first screen (Next reads "Next  ->").
     bool StartOnFirstScreen();
     // Waits for the program to end; the exit code, or nullopt when it did not end in time.
@@ -58,7 +61,7 @@ class ProgramRun {
     std::string Text(int id) { return view.GetText(id); }
 
   private:
-    void Run(ui::WizardView& wizardView);
+    void Run(ui::WizardView& wizardView, const std::optional<std::string>& uninstallFrom = {});
 
     std::thread m_ui;
     std::optional<int> m_code;

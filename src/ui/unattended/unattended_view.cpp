@@ -168,15 +168,16 @@ void UnattendedView::ShowProgress(const ProgressScreen& screen) {
 
 void UnattendedView::ShowOutcome(const Outcome& outcome) {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (!outcome.record.empty())
+        PrintLine("Install record: " + plat::DisplayPath(outcome.record) + ", with " +
+                  std::to_string(outcome.backupBytes) +
+                  " bytes of the game's files it replaced or deleted; its setup --uninstall "
+                  "removes the add-on");
     for (const std::string& line : Lines(outcome.text))
         PrintLine(line);
     for (const FailureReason& reason : outcome.reasons)
         std::fprintf(m_err, "%s\n", ReasonLine(reason).c_str());
     std::fflush(m_err);
-    if (!outcome.record.empty())
-        PrintLine("Install record: " + plat::DisplayPath(outcome.record) + " (backups of the " +
-                  "game's files: " + std::to_string(outcome.backupBytes) +
-                  " bytes; \"setup --uninstall\" removes the add-on)");
     m_screen = Screen::Outcome;
     m_outcome = outcome.kind;
     m_changed.notify_all();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -161,6 +162,72 @@ TEST_F(Unattended, TheRealProgramInstallsIntoTheProposedFolderFromFilesAtHand) {
     EXPECT_TRUE(Exists(game + "/baseoa/" + kMotd));
     EXPECT_EQ(ftp.Count("SENT "), 0);
     EXPECT_TRUE(http.Requests().empty());
+}
+
+// ---- removing an installed add-on -------------------------------------------------------------
+
+// The example add-on installed, then removed with no questions: a line for each file it removes
+// or puts back, what it did in the closing text, and the game folder as it was before.
+TEST_F(Unattended, RemovingPutsTheGameBackAndSaysWhatItDid) {
+    const auto before = Snapshot(game);
+    const ProgramRun install = SetupTest({"--unattended", "--accept-licence", "--folder", game});
+    ASSERT_EQ(install.status, 0) << install.out << install.err;
+    const std::vector<std::string> installed = install.OutLines();
+    ASSERT_GE(installed.size(), 4u);
+    EXPECT_EQ(installed[installed.size() - 4],
+              "Install record: " + game +
+                  "/.q3setup/q3-setup-demo-add-on-for-openarena, with 7 "
+                  "bytes of the game's files it replaced or deleted; its setup --uninstall removes "
+                  "the add-on");
+
+    const ProgramRun run = SetupTest({"--uninstall", "--unattended", "--folder", game});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::vector<std::string> lines = run.OutLines();
+    ASSERT_GE(lines.size(), 4u) << run.out;
+    EXPECT_EQ(lines.front(), "Remove Q3 Setup demo add-on for OpenArena");
+    const std::vector<std::string> removed = {"zz-q3setup-demo.pk3", kMotd, kReadme};
+    for (const std::string& file : removed)
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "Removing " + std::string(file)),
+                  lines.end())
+            << run.out;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Restoring q3setup-demo-old.cfg"), lines.end())
+        << run.out;
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+              (std::vector<std::string>{
+                  "Q3 Setup demo add-on for OpenArena is removed from " + game + "/.", "",
+                  "Files and links removed: 3. Files of the game put back: 1."}));
+    EXPECT_EQ(Snapshot(game), before);
+}
+
+// A removal with nothing to remove ends with code 10; one that leaves a changed file with 11,
+// naming the file on standard error.
+TEST_F(Unattended, RemovingTellsWhatItCouldNotRemove) {
+    const ProgramRun nothing = SetupTest({"--uninstall", "--unattended", "--folder", game});
+    EXPECT_EQ(nothing.status, 10) << nothing.out << nothing.err;
+    EXPECT_EQ(nothing.ErrLines(),
+              (std::vector<std::string>{
+                  "Alert: No installation of Q3 Setup demo add-on for OpenArena was found in " +
+                      game + ".",
+                  "Nothing to remove: " + game +
+                      "/.q3setup/q3-setup-demo-add-on-for-openarena: there is no install record "
+                      "there"}));
+    ExpectGameUntouched();
+
+    ASSERT_EQ(SetupTest({"--unattended", "--accept-licence", "--folder", game}).status, 0);
+    WriteFile(game + "/baseoa/" + kMotd, "my own message of the day\n");
+    const ProgramRun kept = SetupTest({"--uninstall", "--unattended", "--folder", game});
+    EXPECT_EQ(kept.status, 11) << kept.out << kept.err;
+    EXPECT_EQ(
+        kept.ErrLines(),
+        (std::vector<std::string>{
+            "Kept: baseoa/" + kMotd + " (" + game + "/): it changed since the add-on was installed",
+            "Backups kept: " + game +
+                "/.q3setup/q3-setup-demo-add-on-for-openarena: the game's own versions "
+                "of the files kept above"}));
+    EXPECT_EQ(ReadFile(game + "/baseoa/" + kMotd), "my own message of the day\n");
+    EXPECT_EQ(ReadFile(game + "/baseoa/q3setup-demo-old.cfg"), "// old\n");
+    EXPECT_FALSE(Exists(game + "/baseoa/" + kReadme));
 }
 
 class UnattendedSignal : public Unattended, public ::testing::WithParamInterface<int> {};
@@ -458,7 +525,8 @@ TEST_F(Unattended, MessagesNameTheFileTheUserRan) {
          {"./q3setup-demo.sh: unknown option --yes",
           "usage: ./q3setup-demo.sh [--unattended [--accept-licence] [--folder DIR] "
           "[--no-download] [--no-ftp]",
-          "                          [--no-http]] [--log FILE] [--help]"}},
+          "                          [--no-http]] [--uninstall [--folder DIR]] [--log FILE] "
+          "[--help]"}},
         {"NoDisplayNoTerminal",
          {},
          {"./q3setup-demo.sh: no display and no terminal; run \"./q3setup-demo.sh --unattended\" "
