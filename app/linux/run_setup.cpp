@@ -188,8 +188,11 @@ int OutcomeCode(ui::OutcomeKind outcome) {
 
 // An interrupted run ends here: the exit path removes the temporary files still open (the worker
 // is held still meanwhile), so no installed file is left half-written.
+// What the run does: the installation, or the removal of an installed add-on.
+const char* g_work = "installation";
+
 [[noreturn]] void EndInterrupted() {
-    std::fprintf(stderr, "Interrupted: the installation was stopped.\n");
+    std::fprintf(stderr, "Interrupted: the %s was stopped.\n", g_work);
     plat::ExitProcess(exit_code::kInterrupted);
 }
 
@@ -279,6 +282,7 @@ int RunSetup(int argc, char** argv) {
         return exit_code::kUsage;
     }
     if (options.uninstall) {
+        g_work = "removal";
         // The record's copy of the program works in its record's folder, where its script is.
         const std::string kept = KeptProgramFolder();
         if (!kept.empty() && ::chdir(kept.c_str()) != 0)

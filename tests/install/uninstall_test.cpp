@@ -132,7 +132,8 @@ class Uninstall : public ::testing::Test {
         run.StartUninstall(game);
         EXPECT_TRUE(run.WaitFor(
             [](ui::HeadlessView& v) { return v.GetText(ui::IDC_NEXT_BUTTON) == "Next  ->"; }));
-        EXPECT_NE(run.Text(ui::IDC_MESSAGE_LABEL).find("This removes " + addon.title), std::string::npos);
+        EXPECT_NE(run.Text(ui::IDC_MESSAGE_LABEL).find("This removes " + addon.title),
+                  std::string::npos);
         run.view.Click(ui::IDC_NEXT_BUTTON);
         EXPECT_TRUE(run.WaitOutcome());
         const std::string text = run.Text(ui::IDC_MESSAGE_LABEL);
@@ -219,8 +220,7 @@ TEST_F(Uninstall, TwoAddOnsOnOneFileAreRemovedInEitherOrder) {
         Install(Y());
         EXPECT_EQ(ReadFile(game + "baseq3/a.cfg"), "Y's a.cfg, longer\n");
         Remove(xFirst ? X() : Y());
-        EXPECT_EQ(ReadFile(game + "baseq3/a.cfg"),
-                  xFirst ? "Y's a.cfg, longer\n" : "X's a.cfg\n");
+        EXPECT_EQ(ReadFile(game + "baseq3/a.cfg"), xFirst ? "Y's a.cfg, longer\n" : "X's a.cfg\n");
         Remove(xFirst ? Y() : X());
         EXPECT_EQ(Snapshot(game), before);
         EXPECT_FALSE(Exists(game + ".q3setup"));

@@ -138,9 +138,12 @@ class TerminalView : public ::testing::Test, public ExampleAddon {
         ListOnlyTheGameFolder();
     }
 
-    std::unique_ptr<Terminal> Start(int cols = 80, int rows = 24) {
+    std::unique_ptr<Terminal> Start(int cols = 80, int rows = 24,
+                                    const std::vector<std::string>& more = {}) {
         std::string command = "./setup";
         for (const std::string& option : TestBuildOptions())
+            command += " '" + option + "'";
+        for (const std::string& option : more)
             command += " '" + option + "'";
         return std::make_unique<Terminal>(dir.Path(), addon, command, cols, rows);
     }
@@ -375,6 +378,28 @@ TEST_F(TerminalView, TheClosingScreenOfAFailedRunShowsWhatFailedOnD) {
     t->Keys({"Enter"});
     EXPECT_EQ(t->ExitCode(), 0);
     EXPECT_TRUE(Exists(game + "/baseoa/q3setup-demo-old.cfg"));
+}
+
+// The removal in the terminal: the question on the first screen, its progress, what it did.
+TEST_F(TerminalView, RemovesAnInstalledAddOnAfterAskingFirst) {
+    std::vector<std::string> install{"./setup"};
+    for (const std::string& option : TestBuildOptions())
+        install.push_back(option);
+    install.insert(install.end(), {"--unattended", "--accept-licence", "--folder", game});
+    ASSERT_EQ(
+        RunProgram({install, addon, {}, {"DISPLAY", "WAYLAND_DISPLAY"}, false, 60, nullptr}).status,
+        0);
+    ASSERT_FALSE(Exists(game + "/baseoa/q3setup-demo-old.cfg"));
+    auto t = Start(80, 24, {"--uninstall", "--folder", game});
+    t->WaitFor({"Remove Q3 Setup demo add-on for OpenArena", "This removes Q3 Setup demo add-on",
+                "< Next  -> >", "< Exit >"});
+    t->Keys({"Enter"});
+    t->WaitFor({"is removed from", "Files of the game put back: 1.", "< Done >"});
+    t->Keys({"Enter"});
+    EXPECT_EQ(t->ExitCode(), 0);
+    EXPECT_EQ(ReadFile(game + "/baseoa/q3setup-demo-old.cfg"), "// old\n");
+    EXPECT_FALSE(Exists(game + "/baseoa/zz-q3setup-demo.pk3"));
+    EXPECT_FALSE(Exists(game + "/.q3setup"));
 }
 
 }  // namespace

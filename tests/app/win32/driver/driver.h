@@ -59,13 +59,18 @@ class Program {
     Program(const Settings& s, const std::string& folder, double pacing);
     // Starts a program with no option at all.
     Program(const std::string& exe, const std::string& folder);
+    // Starts a whole command line as it stands.
+    static Program Command(const std::string& commandLine, const std::string& folder);
     ~Program();  // ends it if it still runs
     DWORD Pid() const { return m_info.dwProcessId; }
     // Waits for the process to end; its exit code, or -1 on timeout.
     int WaitExit(int timeoutMs = 30000);
     bool Running();
 
+    Program(Program&& other) noexcept;
+
   private:
+    Program() = default;
     void Start(std::string command, const std::string& folder);
     PROCESS_INFORMATION m_info{};
 };

@@ -111,6 +111,16 @@ Program::Program(const std::string& exe, const std::string& folder) {
     Start("\"" + exe + "\"", folder);
 }
 
+Program Program::Command(const std::string& commandLine, const std::string& folder) {
+    Program p;
+    p.Start(commandLine, folder);
+    return p;
+}
+
+Program::Program(Program&& other) noexcept : m_info(other.m_info) {
+    other.m_info = PROCESS_INFORMATION{};
+}
+
 void Program::Start(std::string command, const std::string& folder) {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;

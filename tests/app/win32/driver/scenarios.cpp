@@ -476,6 +476,81 @@ void FullInstall(const Settings& s) {
     DRIVER_CHECK(p.WaitExit() == 0, "Done ends with exit code 0");
 }
 
+// The entry the install made in the user's list of installed apps (HKCU's Uninstall key) and the
+// command it holds, run as the list runs it from another folder: the removal's wizard asks, takes
+// the add-on back, and the game, the entry and the record are as before the install.
+void Uninstall(const Settings& s) {
+    Run run = Prepare(s, "uninstall");
+    MakeGame();
+    {
+        Program p(s, run.folder, 0);
+        HWND dlg = Wizard(run, p);
+        WalkToFolderScreen(run, dlg, false);
+        StartInstall(dlg);
+        DRIVER_CHECK(WaitUntil([&] { return Text(dlg, kNext) == "Done"; }, 60000),
+                     "the install ends");
+        CheckInstalled(run);
+        Click(dlg, kNext);
+        DRIVER_CHECK(p.WaitExit() == 0, "Done ends with exit code 0");
+    }
+    const std::string title = run.script.at("misc_title");
+    const std::string list = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+    std::string entry, command;
+    HKEY apps = nullptr;
+    DRIVER_CHECK(
+        RegOpenKeyExA(HKEY_CURRENT_USER, list.c_str(), 0, KEY_READ, &apps) == ERROR_SUCCESS,
+        "the user's list of installed apps");
+    char name[256];
+    for (DWORD i = 0; RegEnumKeyA(apps, i, name, sizeof name) == ERROR_SUCCESS; ++i) {
+        char value[1024];
+        DWORD size = sizeof value;
+        if (RegGetValueA(apps, name, "DisplayName", RRF_RT_REG_SZ, nullptr, value, &size) ==
+                ERROR_SUCCESS &&
+            title == value) {
+            entry = name;
+            size = sizeof value;
+            if (RegGetValueA(apps, name, "UninstallString", RRF_RT_REG_SZ, nullptr, value, &size) ==
+                ERROR_SUCCESS)
+                command = value;
+        }
+    }
+    RegCloseKey(apps);
+    DRIVER_CHECK(!entry.empty(), "an entry named " + title);
+    DRIVER_CHECK(
+        command.size() > 12 && command.compare(command.size() - 12, 12, " --uninstall") == 0,
+        "its command ends in --uninstall: " + command);
+    DRIVER_CHECK(command.find(kGame + ".q3setup\\") != std::string::npos,
+                 "its program is the record's copy: " + command);
+
+    Program starter = Program::Command(command, "C:\\");
+    DRIVER_CHECK(starter.WaitExit() == 0, "the record's copy hands over and ends");
+    HWND dlg = nullptr;
+    DRIVER_CHECK(WaitUntil([&] {
+                     dlg = FindWindowA("#32770", ("Remove " + title).c_str());
+                     return dlg != nullptr && IsWindowVisible(dlg);
+                 }),
+                 "the removal's wizard opens");
+    DRIVER_CHECK(Text(dlg, kMessage).rfind("This removes " + title, 0) == 0,
+                 "it asks first: " + Text(dlg, kMessage));
+    Screenshot(s, dlg, "6-remove");
+    Click(dlg, kNext);
+    DRIVER_CHECK(WaitUntil([&] { return Text(dlg, kNext) == "Done"; }, 60000), "the removal ends");
+    DRIVER_CHECK(
+        WaitUntil([&] { return Text(dlg, kMessage).find("is removed from") != std::string::npos; }),
+        "the closing text: " + Text(dlg, kMessage));
+    Click(dlg, kNext);
+    DRIVER_CHECK(WaitUntil([&] { return !IsWindow(dlg); }), "Done ends the removal");
+    DRIVER_CHECK(ReadFile(kGame + "baseoa\\q3setup-demo-old.cfg") == "old settings",
+                 "the deleted file is back");
+    for (const char* gone : {"baseoa\\zz-q3setup-demo.pk3", "baseoa\\q3setup-demo-motd.txt",
+                             "baseoa\\q3setup-demo-readme.txt", ".q3setup"})
+        DRIVER_CHECK(!Exists(kGame + gone), std::string("gone: ") + gone);
+    HKEY left = nullptr;
+    DRIVER_CHECK(RegOpenKeyExA(HKEY_CURRENT_USER, (list + "\\" + entry).c_str(), 0, KEY_READ,
+                               &left) != ERROR_SUCCESS,
+                 "the entry is gone from the list");
+}
+
 // Reject the licence: the mb_reject box, then exit code 0 with nothing installed.
 void Reject(const Settings& s) {
     Run run = Prepare(s, "reject");
@@ -711,6 +786,7 @@ const std::map<std::string, void (*)(const Settings&)> kScenarios{
     {"nosection", &MissingSection},
     {"refused", &RefusedFolder},
     {"exit-during-install", &ExitDuringInstall},
+    {"uninstall", &Uninstall},
 };
 
 }  // namespace
