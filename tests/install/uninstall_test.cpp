@@ -157,6 +157,18 @@ TEST_F(Uninstall, TakesBackAWholeInstallFileForFileAndLeavesNoLink) {
     EXPECT_FALSE(Exists(game + "baseq3/old.cfg"));
     EXPECT_TRUE(Exists(dir / "menu/Add-on X/Home Page.url"));
     EXPECT_TRUE(Exists(Record(X()) + "/record.txt"));
+#if !defined(_WIN32)
+    // Beside the add-on's links, the entry that removes it: the record's copy of the program,
+    // run in a terminal.
+    std::string remover;
+    for (const auto& e : fs::directory_iterator(dir / "menu/Add-on X"))
+        if (e.path().filename().string().rfind("q3setup.add-on-x.", 0) == 0)
+            remover = ReadFile(e.path().string());
+    EXPECT_NE(remover.find("Name=Remove Add-on X\n"), std::string::npos) << remover;
+    EXPECT_NE(remover.find("/.q3setup/add-on-x/"), std::string::npos) << remover;
+    EXPECT_NE(remover.find(" --uninstall\n"), std::string::npos) << remover;
+    EXPECT_NE(remover.find("Terminal=true\n"), std::string::npos) << remover;
+#endif
 
     const std::string text = Remove(X());
     EXPECT_NE(text.find("Add-on X is removed from"), std::string::npos) << text;
