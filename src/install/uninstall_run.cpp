@@ -337,6 +337,10 @@ class Uninstall {
     // Nothing is left for the user: the record goes, and the records' folder when it is empty.
     void RemoveRecord() {
         std::error_code ec;
+        // A program that runs in the record's folder (the record's own copy) steps out of it
+        // first: Windows keeps a process's current folder from being deleted.
+        if (plat::SameDirectory(plat::CurrentDirectory(), m_folder))
+            std::filesystem::current_path(plat::NativePath(m_data.gameFolder), ec);
         std::filesystem::remove_all(plat::NativePath(m_folder), ec);
         const std::string root = G_JoinPath(m_data.gameFolder, InstallRecord::kRootName);
         std::filesystem::remove(plat::NativePath(root), ec);  // only when empty

@@ -109,9 +109,10 @@ INSTANTIATE_TEST_SUITE_P(Download, RefusedCertificate,
                                            CertCase{"ForAnotherHost", "otherhost", 12038}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+#if !defined(_WIN32)
 // The trust store is the system's, or the one OpenSSL's variables name: a store that holds the
 // run's authority verifies the server, one that holds nothing refuses it (no other store, and no
-// list of the program's own, comes to the rescue).
+// list of the program's own, comes to the rescue). Linux only: WinInet takes the system's store.
 class TrustStoreVariables : public Https {
   protected:
     void TearDown() override {
@@ -147,6 +148,7 @@ TEST_F(TrustStoreVariables, NameTheStoreThatIsTrusted) {
         EXPECT_EQ(Exists("a.pk3"), c.code == 0);
     }
 }
+#endif
 
 // Redirections on https lines: followed to https URLs only, at most 5 times; the line's login
 // goes to its own server only.
