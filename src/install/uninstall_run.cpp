@@ -335,15 +335,18 @@ class Uninstall {
     }
 
     // Nothing is left for the user: the record goes, and the records' folder when it is empty.
+    // The folder is renamed first, in one step, and deleted under its new name: a removal cut off
+    // while it deletes never leaves a record folder that has lost its journal but kept the rest.
     void RemoveRecord() {
         std::error_code ec;
         // A program that runs in the record's folder (the record's own copy) steps out of it
         // first: Windows keeps a process's current folder from being deleted.
         if (plat::SameDirectory(plat::CurrentDirectory(), m_folder))
             std::filesystem::current_path(plat::NativePath(m_data.gameFolder), ec);
-        std::filesystem::remove_all(plat::NativePath(m_folder), ec);
-        const std::string root = G_JoinPath(m_data.gameFolder, InstallRecord::kRootName);
-        std::filesystem::remove(plat::NativePath(root), ec);  // only when empty
+        const std::string doomed = G_RemovedRecordFolder(m_folder);
+        std::filesystem::remove_all(plat::NativePath(doomed), ec);
+        std::filesystem::rename(plat::NativePath(m_folder), plat::NativePath(doomed), ec);
+        G_FinishRecordRemoval(m_folder);
     }
 
     std::string m_folder;
@@ -354,6 +357,33 @@ class Uninstall {
 };
 
 }  // namespace
+
+namespace {
+
+// The records' folder that holds recordFolder, without its last separator.
+std::string RecordsRoot(const std::string& recordFolder) {
+    std::string root, name;
+    G_SplitDirectory(recordFolder, root, name);
+    if (!root.empty() && G_EndsInSeparator(root))
+        root.pop_back();
+    return root;
+}
+
+}  // namespace
+
+std::string G_RemovedRecordFolder(const std::string& recordFolder) {
+    return G_JoinPath(RecordsRoot(recordFolder), "~" + G_StripPath(recordFolder) + ".removed");
+}
+
+bool G_FinishRecordRemoval(const std::string& recordFolder) {
+    std::error_code ec;
+    const std::string doomed = G_RemovedRecordFolder(recordFolder);
+    const bool leftOver = plat::DirectoryExists(doomed);
+    if (leftOver)
+        std::filesystem::remove_all(plat::NativePath(doomed), ec);
+    std::filesystem::remove(plat::NativePath(RecordsRoot(recordFolder)), ec);  // only when empty
+    return leftOver;
+}
 
 UninstallResult G_UninstallFromRecord(const std::string& recordFolder, ProgressLine* item,
                                       ProgressLine* overall) {

@@ -29,3 +29,9 @@ struct UninstallResult {
 // nothing is left in it for the user.
 UninstallResult G_UninstallFromRecord(const std::string& recordFolder, ProgressLine* item,
                                       ProgressLine* overall);
+
+// A record folder is deleted under this name (beside it, "~<name>.removed"), after one rename.
+std::string G_RemovedRecordFolder(const std::string& recordFolder);
+// Deletes what a removal cut off while it deleted recordFolder left of it, and the records'
+// folder when it is empty; true when something of it was left.
+bool G_FinishRecordRemoval(const std::string& recordFolder);

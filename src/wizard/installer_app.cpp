@@ -6,6 +6,7 @@
 #include "common/paths.h"
 #include "common/reports.h"
 #include "files/install_record.h"
+#include "install/uninstall_run.h"
 #include "platform/host.h"
 #include "script/folder_check.h"
 #include "script/script.h"
@@ -58,6 +59,9 @@ bool CInstallerApp::InitUninstall(ui::WizardView& view, const std::string& folde
         recordFolder = InstallRecord::FolderFor(gameFolder, g_misc_title);
     std::optional<RecordData> record = InstallRecord::Read(recordFolder);
     if (!record) {
+        // A removal cut off after it had undone everything may have left its record's folder
+        // half deleted: that goes too, and there is still nothing to remove.
+        G_FinishRecordRemoval(recordFolder);
         view.Notify(ui::Notice::NothingToRemove,
                     "No installation of " + g_misc_title + " was found in " +
                         plat::DisplayPath(gameFolder) + ".",

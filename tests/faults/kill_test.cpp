@@ -175,9 +175,17 @@ TEST_F(KillNine, ARemovalKilledAtAnyMomentIsCompletedByTheNext) {
         else
             EXPECT_EQ(cut.status, 0) << cut.out << cut.err;
         ExpectOldOrNewWhole(when + " (" + LastLine(cut) + ")");
+        // A removal that ended before its kill, or was killed while it deleted its record, has
+        // put everything back: the next one finds nothing to remove (code 10), and what was left
+        // of the record goes.
+        const bool gameWasBack = Snapshot(game) == oldGame;
 
         const ProgramRun again = Uninstall();
-        ASSERT_EQ(again.status, 0) << when << "\n" << again.out << again.err;
+        if (gameWasBack && again.status == 10)
+            EXPECT_NE((again.out + again.err).find("No installation of"), std::string::npos)
+                << again.out << again.err;
+        else
+            ASSERT_EQ(again.status, 0) << when << "\n" << again.out << again.err;
         EXPECT_EQ(Snapshot(game), oldGame) << when;
         EXPECT_FALSE(fs::exists(game + "/.q3setup")) << when;
         if (HasFailure())

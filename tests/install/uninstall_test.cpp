@@ -265,4 +265,25 @@ TEST_F(Uninstall, NothingToRemoveIsSaidAndChangesNothing) {
     EXPECT_EQ(Snapshot(game), before);
 }
 
+// A removal killed while it deleted its record: the game is back, the record folder was renamed
+// and partly deleted. The next removal has nothing to remove and takes what is left of it away;
+// the folder of records goes with it.
+TEST_F(Uninstall, WhatARemovalCutOffWhileDeletingItsRecordLeftGoesWithTheNext) {
+    const Files before = Snapshot(game);
+    Install(X());
+    Remove(X());
+    ASSERT_EQ(Snapshot(game), before);
+    // What the removal's last step leaves when it is cut off: the record renamed, its journal
+    // already deleted, a backup not yet.
+    WriteFile(game + ".q3setup/~add-on-x.removed/backups/1", "the game's old.cfg\n");
+    ProgramRun run(dir, Sections(X()));
+    run.view.QueueAnswer(ui::id::Ok);
+    run.StartUninstall(game);
+    EXPECT_EQ(run.WaitExit(), 0);
+    ASSERT_EQ(run.view.Messages().size(), 1u);
+    EXPECT_EQ(run.view.Messages()[0].text.rfind("No installation of Add-on X", 0), 0u);
+    EXPECT_FALSE(fs::exists(game + ".q3setup"));
+    EXPECT_EQ(Snapshot(game), before);
+}
+
 }  // namespace
