@@ -54,6 +54,12 @@ class ScaleRun : public ::testing::Test {
   protected:
     void SetUp() override {
         G_ResetRunState();
+        // The tests before this one in the program (under wine all of them run in one process)
+        // may have loaded a script of their own.
+        g_files_install.clear();
+        g_files_delete.clear();
+        g_files_create.clear();
+        g_files_inetpaths.Clear();
         g_scr5_finished = "finished";
         g_scr5_dlfail = "dlfail";
         g_scr5_badcopy = "badcopy";
