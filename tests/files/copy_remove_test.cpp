@@ -331,7 +331,7 @@ TEST_F(LocalFiles, CopyThatCannotBeWrittenOutLeavesTheOldDestinationIntact) {
     screen.view.Clear();
 
     // The file system refuses anything past 4096 bytes of a file, as a full disk would: the
-    // blocks all reach the file layer, and writing them out fails when the copy closes it.
+    // kernel's copy stops after the first block, and the next piece fails.
     struct rlimit before {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
     auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -345,7 +345,7 @@ TEST_F(LocalFiles, CopyThatCannotBeWrittenOutLeavesTheOldDestinationIntact) {
     EXPECT_FALSE(copied);
     EXPECT_EQ(ReadFile(scratch / "game/maps/x.bsp"), old);
     EXPECT_EQ(FilesBelow(scratch / "game"), std::vector<std::string>{"maps/x.bsp"});
-    EXPECT_EQ(screen.view.Positions(kItemBar), (std::vector<int>{0, 4, 8, 9}));  // never full
+    EXPECT_EQ(screen.view.Positions(kItemBar), (std::vector<int>{0, 4}));  // never full
 }
 
 #endif
