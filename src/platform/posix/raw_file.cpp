@@ -123,7 +123,7 @@ class PosixFile final : public plat::RawFile {
         auto* from = dynamic_cast<PosixFile*>(&source);
         if (from == nullptr || from->m_fd < 0 || m_fd < 0)
             return false;
-        for (;;) {
+        for (; !m_noRangeCopy;) {
             const ssize_t n = ::copy_file_range(from->m_fd, nullptr, m_fd, nullptr, count, 0);
             if (n >= 0) {
                 copied = static_cast<size_t>(n);
@@ -134,7 +134,7 @@ class PosixFile final : public plat::RawFile {
             if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
                 errno != EPERM && errno != EBADF)
                 throw plat::posix::FileError(errno, m_path);
-            break;
+            m_noRangeCopy = true;  // not between these two: the next pieces go to sendfile
         }
         for (;;) {
             const ssize_t n = ::sendfile(m_fd, from->m_fd, nullptr, count);
@@ -175,6 +175,7 @@ class PosixFile final : public plat::RawFile {
     std::string m_path;
     bool m_flushOnClose;
     bool m_temporary;
+    bool m_noRangeCopy = false;  // copy_file_range refused a copy into this file
 };
 
 }  // namespace
