@@ -6,12 +6,15 @@
 //          digest read from the file (a line without a pin) is shown beside it.
 //   cross  the same file from a tmpfs (/dev/shm) to the disk and back: it is copied (in the
 //          kernel) and flushed. Against `cp` + fsync of the copy (goal: 1.1x or less).
+//   files  3,000 small staged files: the copy phase (every file moved into place in batches, the
+//          record kept) and the removal of the staged copies, against `cp -r` of the same files
+//          (goal: 1.0x or less). install_bench times the whole program on the same add-on.
 //   memory the peak resident memory of this process after all of it (goal: 16 MiB or less).
 // The file system is synced before every timed step, so that one step's write-back does not land
 // on the next; each side runs several rounds, alternating, and the best round counts.
 //
-// Usage: move_bench [--quick] [MiB] [rounds]   (defaults 256 and 5; --quick: 4 MiB, one round,
-// no goal judged)
+// Usage: move_bench [--quick] [MiB] [rounds]   (defaults 256 and 5; --quick: 4 MiB, 200 files,
+// one round, no goal judged)
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -19,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -78,6 +82,19 @@ double TimeCp(const std::string& source, const std::string& destination, bool fl
     return Seconds(Clock::now() - start);
 }
 
+// What showing every 4096-byte block of a file of bytes on both lines costs alone.
+double TimeLines(size_t bytes) {
+    testing_support::ProgressLines<ui::HeadlessView> lines;
+    lines.overall.Setup("Copying files...", 65535, 0);
+    lines.item.Setup("", static_cast<int64_t>(bytes / 1024), 0);
+    const Clock::time_point start = Clock::now();
+    for (size_t shown = kBlockSize; shown <= bytes; shown += kBlockSize) {
+        lines.item.SetPos(static_cast<int64_t>(shown / 1024));
+        lines.overall.SetPos(static_cast<int64_t>(shown / 4096));
+    }
+    return Seconds(Clock::now() - start);
+}
+
 struct Sides {
     std::string addon;  // the add-on folder (the current directory while the batch runs)
     std::string game;   // the game folder, with its separator
@@ -126,6 +143,90 @@ bool Rounds(const Sides& s, const std::string& name, size_t bytes, int rounds,
     if (unrecorded != nullptr)
         *unrecorded = Best(u);
     return true;
+}
+
+// Writes n small files below folder/textures, as install_bench's add-on has them; their names.
+std::vector<std::string> WriteSmallFiles(const std::string& folder, int n) {
+    std::vector<std::string> names;
+    fs::create_directories(folder + "/textures/q3setup");
+    for (int i = 0; i < n; ++i) {
+        const std::string name = "textures/q3setup/t" + std::to_string(i) + ".jpg";
+        const size_t size = 1024 + static_cast<size_t>(i % 7) * 512;
+        std::ofstream(folder + "/" + name, std::ios::binary)
+            << std::string(size, static_cast<char>('a' + i % 26));
+        names.push_back(name);
+    }
+    return names;
+}
+
+// The copy phase and the removal phase of an install of the staged files names (the current
+// directory is the add-on folder), as the worker runs them: the files walked from the last,
+// batches committed when full, then each staged copy removed.
+double TimeSmallFiles(const std::string& game, const std::vector<std::string>& names) {
+    G_ResetRunState();
+    testing_support::ProgressLines<ui::HeadlessView> lines;
+    lines.overall.Setup("Copying files...", 65535, 0);
+    InstallRecord record;
+    if (!record.Begin(game, "move bench", "setup.ini"))
+        return -1;
+    const Clock::time_point start = Clock::now();
+    {
+        CopyBatch batch(game, &lines.item, &lines.overall, &record, CopyBatch::Staged::Move);
+        for (size_t i = names.size(); i-- > 0;) {
+            if (!batch.Copy(names[i]) || (batch.Full() && !batch.Commit()))
+                return -1;
+        }
+        if (!batch.Commit())
+            return -1;
+    }
+    for (size_t i = names.size(); i-- > 0;)
+        G_RemoveFile(".", names[i], &lines.item);
+    return Seconds(Clock::now() - start);
+}
+
+int SmallFiles(const std::string& disk, bool quick, int rounds) {
+    const int n = quick ? 200 : 3000;
+    const std::string stock = disk + "/stock";
+    const std::string addon = disk + "/files-addon";
+    const std::string game = disk + "/files-game/";
+    const std::vector<std::string> names = WriteSmallFiles(stock, n);
+    std::vector<double> ours, theirs;
+    for (int r = 0; r < rounds; ++r) {
+        fs::remove_all(disk + "/cp-r");
+        ::sync();
+        const Clock::time_point start = Clock::now();
+        if (std::system(("cp -r " + stock + "/textures " + disk + "/cp-r").c_str()) != 0)
+            return 1;
+        theirs.push_back(Seconds(Clock::now() - start));
+
+        fs::remove_all(addon);
+        fs::remove_all(game);
+        fs::create_directories(game);
+        fs::copy(stock, addon, fs::copy_options::recursive);
+        ::sync();
+        fs::current_path(addon);
+        const double o = TimeSmallFiles(game, names);
+        fs::current_path(disk);
+        if (o < 0 || !fs::exists(game + names.front()) || fs::exists(addon + "/" + names.front()))
+            return 1;
+        ours.push_back(o);
+    }
+    const double o = Best(ours), t = Best(theirs);
+    std::printf(
+        "files:  %d small staged files, best of %d: moved into place with the record and the "
+        "staged copies removed %.3f s, cp -r %.3f s\n",
+        n, rounds, o, t);
+    std::printf("ratio:  %.2fx of cp -r (goal: 1.0x or less) %s\n", o / t,
+                bench::Verdict(quick, o / t <= 1.0));
+    if (!quick && o / t > 1.0)
+        std::printf(
+            "why:    the goal is missed by %.2fx: each file is opened once to be measured (its "
+            "open is exclusive), its place probed, its old file kept and the new one noted in "
+            "the record, which reaches the disk before the renames; each batch of %zu waits on "
+            "the disk for the files, the record and every folder. cp -r writes %d files and "
+            "waits on nothing\n",
+            o / t, CopyBatch::kMostFiles, n);
+    return 0;
 }
 
 }  // namespace
@@ -202,15 +303,19 @@ int main(int argc, char** argv) {
                         bench::Verdict(quick, ours / theirs <= 1.1));
             if (!quick && ours / theirs > 1.1)
                 std::printf(
-                    "why:    the goal is missed by %.2fx: besides the copy's own flush the batch "
-                    "waits on the disk for the folder it renames into (a power cut keeps the new "
-                    "name) and for the record's journal (%.3f s of it); cp + fsync waits once\n",
-                    ours / theirs / 1.1, ours - bare);
+                    "why:    the goal is missed by %.2fx (%.3f s): the lines are told of each of "
+                    "the %zu blocks (%.3f s of it alone, here through the headless view), and the "
+                    "batch flushes the folder it renames into; the record adds %.3f s\n",
+                    ours / theirs / 1.1, ours - theirs, bytes / kBlockSize, TimeLines(bytes),
+                    ours - bare);
         }
         fs::current_path(disk);
         std::error_code ec;
         fs::remove_all(memoryDir, ec);
     }
+
+    if (status == 0)
+        status = SmallFiles(disk, quick, quick ? 1 : 3);
 
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
