@@ -222,10 +222,10 @@ int SmallFiles(const std::string& disk, bool quick, int rounds) {
         std::printf(
             "why:    the goal is missed by %.2fx: each file is opened once to be measured (its "
             "open is exclusive), its place probed, its old file kept and the new one noted in "
-            "the record, which reaches the disk before the renames; each batch of %zu waits on "
-            "the disk for the files, the record and every folder. cp -r writes %d files and "
-            "waits on nothing\n",
-            o / t, CopyBatch::kMostFiles, n);
+            "the record, which reaches the disk before the renames; each batch of up to %zu "
+            "moves waits on the disk for the files, the record and every folder. cp -r writes %d "
+            "files and waits on nothing\n",
+            o / t, CopyBatch::kMostMoves, n);
     return 0;
 }
 

@@ -125,7 +125,8 @@ CopyBatch::~CopyBatch() {
 }
 
 bool CopyBatch::Full() const {
-    return m_pending.size() >= kMostFiles || m_pendingBytes >= kMostBytes;
+    return m_pendingCopies >= kMostFiles || m_pendingBytes >= kMostBytes ||
+           m_pending.size() >= kMostMoves;
 }
 
 bool CopyBatch::MovedAway(const std::string& name) {
@@ -247,7 +248,10 @@ bool CopyBatch::Copy(const std::string& name, const std::string& verifiedDigest)
                                                      : "";
     Pending pending{name, move, temporary, key, destination, length, digest};
     m_pending.push_back(std::move(pending));
-    m_pendingBytes += move ? 0 : length;
+    if (!move) {
+        m_pendingBytes += length;
+        ++m_pendingCopies;
+    }
 
     if (move)
         showWhole(length);
@@ -297,6 +301,7 @@ bool CopyBatch::Commit() {
     }
     m_pending.clear();
     m_pendingBytes = 0;
+    m_pendingCopies = 0;
     return true;
 }
 
@@ -350,6 +355,7 @@ void CopyBatch::DeletePending() {
             plat::DeleteFile(p.temporary);
     m_pending.clear();
     m_pendingBytes = 0;
+    m_pendingCopies = 0;
 }
 
 bool G_RemoveFile(const std::string& folder, const std::string& name, ProgressLine* item,

@@ -36,9 +36,11 @@ class CopyBatch {
         Move,  // they are removed after the batch: move them where a rename can
     };
 
-    // Pending copies beyond either bound make the batch full.
+    // Pending copies beyond either bound make the batch full. A pending move holds no temporary
+    // file and no unwritten data: moves fill a batch only at kMostMoves.
     static constexpr size_t kMostFiles = 256;
     static constexpr int64_t kMostBytes = int64_t{64} << 20;
+    static constexpr size_t kMostMoves = 4096;
 
     // With a record, each destination's old file is kept as a backup and the new one noted
     // before it takes the place (files/install_record.h).
@@ -83,6 +85,7 @@ class CopyBatch {
     ProgressLine* m_overall;
     std::vector<Pending> m_pending;
     int64_t m_pendingBytes = 0;
+    size_t m_pendingCopies = 0;
     InstallRecord* m_record;
     bool m_moves;  // staged files may be moved
 };
