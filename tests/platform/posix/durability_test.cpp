@@ -49,8 +49,9 @@ using testing_support::WriteFile;
 struct Observed {
     std::string root;  // empty: record nothing
     std::vector<std::string> calls;
-    std::set<std::string> failFsync;  // paths whose fsync or syncfs reports EIO
-    std::set<std::string> failClose;  // paths whose close reports EIO (after closing)
+    std::set<std::string> failFsync;     // paths whose fsync or syncfs reports EIO
+    std::set<std::string> failClose;     // paths whose close reports EIO (after closing)
+    std::set<std::string> refuseRename;  // paths whose rename is refused with EXDEV (not made)
 };
 Observed g_seen;
 
@@ -115,6 +116,10 @@ extern "C" int __wrap_rename(const char* from, const char* to) {
     const std::string a = Relative(Absolute(from)), b = Relative(Absolute(to));
     if (!a.empty())
         g_seen.calls.push_back("rename " + a + " " + b);
+    if (g_seen.refuseRename.count(a) != 0) {
+        errno = EXDEV;  // as between two file systems
+        return -1;
+    }
     return __real_rename(from, to);
 }
 
@@ -521,6 +526,44 @@ TEST_F(Durability, MovedFileTakesTheBitsACopyWouldHave) {
         EXPECT_EQ(st.st_mode & 07777, c.after);
     }
     ::umask(previousMask);
+}
+
+// A move the host refuses when it is made (another file system after all) becomes a copy: the
+// file is copied beside its place, flushed, and renamed there; the staged file stays and its
+// removal deletes it.
+TEST_F(Durability, MoveRefusedAtItsRenameIsCopiedInstead) {
+    G_ResetRunState();
+    WriteFile(scratch / "maps/x.bsp", Bytes(10000));
+    WriteFile(scratch / "game/maps/x.bsp", "old");
+    g_seen.refuseRename.insert("maps/x.bsp");
+    {
+        CopyBatch batch(Game(), &screen.item, &screen.overall, nullptr, CopyBatch::Staged::Move);
+        ASSERT_TRUE(batch.Copy("maps\\x.bsp"));
+        ASSERT_TRUE(batch.Commit());
+    }
+    EXPECT_EQ(ReadFile(scratch / "game/maps/x.bsp"), Bytes(10000));
+    EXPECT_EQ(ReadFile(scratch / "maps/x.bsp"), Bytes(10000));
+    EXPECT_FALSE(Exists(scratch / "game/maps/~x.bsp.tmp"));
+    const std::vector<std::string> expected = {
+        "rename maps/x.bsp game/maps/x.bsp",  // refused
+        "copy_file_range game/maps/~x.bsp.tmp",
+        "close maps/x.bsp",  // the staged file, read
+        "fsync game/maps/~x.bsp.tmp 10000",
+        "close game/maps/~x.bsp.tmp",
+        "rename game/maps/~x.bsp.tmp game/maps/x.bsp",
+        "fsync game/maps",
+        "close game/maps",
+    };
+    std::vector<std::string> placing;
+    bool refused = false;
+    for (const std::string& c : CallsOn({"maps/x.bsp", "game/maps/~x.bsp.tmp", "game/maps"})) {
+        refused = refused || c.rfind("rename", 0) == 0;
+        if (refused)
+            placing.push_back(c);
+    }
+    EXPECT_EQ(placing, expected);
+    EXPECT_TRUE(G_RemoveFile(".", "maps\\x.bsp", &screen.item));
+    EXPECT_FALSE(Exists(scratch / "maps/x.bsp"));
 }
 
 }  // namespace
