@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -424,6 +425,40 @@ TEST_F(LocalFiles, StagedFileListedTwiceIsMovedOnce) {
     EXPECT_EQ(ReadFile(scratch / "game/maps/a.bsp"), Bytes(3000));
     EXPECT_EQ(ReadFile(scratch / "game/maps/b.bsp"), Bytes(5000));
     EXPECT_EQ(FilesBelow(scratch / "maps"), std::vector<std::string>{});
+}
+
+// The add-on folder on a RAM disk (the tmpfs at /dev/shm; Z:\\dev\\shm under wine, where one
+// drive spans both file systems and the rename itself is refused), the game folder on the disk:
+// the staged file is copied, whole, and stays for its removal.
+TEST_F(LocalFiles, StagedFileOnAnotherFileSystemIsCopied) {
+#ifdef _WIN32
+    const std::string shm = "Z:\\dev\\shm";
+#else
+    const std::string shm = "/dev/shm";
+#endif
+    if (!fs::is_directory(shm))
+        GTEST_SKIP() << "no RAM disk at " << shm << " to stage the add-on on";
+    const std::string addon = shm + "/q3test-move-" + std::to_string(std::random_device{}());
+    const std::string data = Bytes(200000, 5);
+    WriteFile(addon + "/maps/x.bsp", data);
+    WriteFile(scratch / "game/maps/x.bsp", "old");
+    const fs::path previous = fs::current_path();
+    fs::current_path(addon);
+    G_ResetRunState();
+    bool committed = false;
+    {
+        CopyBatch batch(Game(), &screen.item, &screen.overall, nullptr, CopyBatch::Staged::Move);
+        committed = batch.Copy("maps\\x.bsp") && batch.Commit();
+    }
+    EXPECT_TRUE(committed);
+    EXPECT_EQ(ReadFile(addon + "/maps/x.bsp"), data);  // copied, not moved
+    EXPECT_TRUE(G_RemoveFile(".", "maps\\x.bsp", &screen.item));
+    fs::current_path(previous);
+    EXPECT_EQ(ReadFile(scratch / "game/maps/x.bsp"), data);
+    EXPECT_EQ(FilesBelow(scratch / "game"), std::vector<std::string>{"maps/x.bsp"});
+    EXPECT_FALSE(Exists(addon + "/maps/x.bsp"));
+    std::error_code ec;
+    fs::remove_all(addon, ec);
 }
 
 #ifndef _WIN32
