@@ -427,8 +427,8 @@ TEST_F(LocalFiles, StagedFileListedTwiceIsMovedOnce) {
     EXPECT_EQ(FilesBelow(scratch / "maps"), std::vector<std::string>{});
 }
 
-// The add-on folder on a RAM disk (the tmpfs at /dev/shm; Z:\\dev\\shm under wine, where one
-// drive spans both file systems and the rename itself is refused), the game folder on the disk:
+// The add-on folder on a RAM disk (the tmpfs at /dev/shm; Z:\\dev\\shm under wine), the game
+// folder on the disk: however the host finds out (the volumes differ, or the rename is refused),
 // the staged file is copied, whole, and stays for its removal.
 TEST_F(LocalFiles, StagedFileOnAnotherFileSystemIsCopied) {
 #ifdef _WIN32

@@ -1,5 +1,7 @@
 // POSIX files: open(2) plus an exclusive lock, so that a second open of the same file fails from
-// this process (a table of open device and inode numbers) and from any other (flock).
+// this process (a table of open device and inode numbers) and from any other (flock). A staged
+// file is moved with rename(2) where it shares the game folder's device; copies go through
+// copy_file_range, else sendfile, else File's own loop.
 #include "platform/raw_file.h"
 
 #include <fcntl.h>
