@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,12 +30,14 @@ struct FolderCheckState {
 // advances block by block.
 constexpr unsigned kCopyPieceSize = 64 * kBlockSize;
 
-// Local files: the block buffer, the copy's piece buffer (made at the first copy) and the
-// programs folder, looked up once.
+// Local files: the block buffer, the copy's piece buffer (made at the first copy), the
+// programs folder, looked up once, and the staged files moved into the game folder (by the name
+// the script lists them with), whose removal from the current directory is done.
 struct LocalFileState {
     std::array<char, kBlockSize> block{};
     std::vector<char> piece;
     std::optional<std::string> programsFolder;
+    std::set<std::string> movedAway;
 };
 
 // The download engine: the internet session, the one FTP and one HTTP connection kept open for

@@ -14,6 +14,7 @@
 #include "files/install_record.h"
 #include "platform/digest.h"
 #include "platform/host.h"
+#include "platform/raw_file.h"
 
 namespace {
 
@@ -38,13 +39,27 @@ bool DestinationReplaceable(const std::string& destination) {
 }
 
 // Moves up to one piece of the copy (no more than missing bytes), adding it to the hash when there
-// is one; the bytes moved, 0 at the end or on failure (reported as a failed block).
-unsigned MovePiece(File& source, File& target, int64_t missing, plat::Sha256* hash) {
+// is one; the bytes moved, 0 at the end or on failure (reported as a failed block). Without a
+// target the piece is only read, for the hash. Without a hash the kernel copies the piece where
+// the host can (inKernel says whether to try; it is cleared when the host cannot).
+unsigned MovePiece(File& source, File* target, int64_t missing, plat::Sha256* hash,
+                   bool& inKernel) {
     std::vector<char>& piece = G_RunState().files.piece;
     if (piece.empty())
         piece.resize(kCopyPieceSize);
     const unsigned most =
         static_cast<unsigned>(std::min<int64_t>(missing, static_cast<int64_t>(piece.size())));
+    if (inKernel && hash == nullptr && target != nullptr) {
+        try {
+            unsigned copied = 0;
+            if (File::CopyRange(source, *target, most, copied))
+                return copied;
+        } catch (const FileException& e) {
+            G_ReportFileException(e, "G_WriteFileBlock");
+            return 0;
+        }
+        inKernel = false;
+    }
     unsigned count;
     try {
         count = source.Read(piece.data(), most);
@@ -52,11 +67,17 @@ unsigned MovePiece(File& source, File& target, int64_t missing, plat::Sha256* ha
         G_ReportFileException(e, "G_GetFileBlock");
         return 0;
     }
-    if (!G_WriteFileBlock(target, piece.data(), count))
+    if (target != nullptr && !G_WriteFileBlock(*target, piece.data(), count))
         return 0;
     if (hash != nullptr)
         hash->Update(piece.data(), count);
     return count;
+}
+
+// The folder that holds path ("." for a bare name).
+std::string FolderOf(const std::string& path) {
+    const size_t lastSep = G_FindLastSeparator(path);
+    return lastSep == std::string::npos ? "." : path.substr(0, lastSep);
 }
 
 std::string Hex(const std::array<uint8_t, 32>& digest) {
@@ -90,21 +111,33 @@ bool G_CopyFile(const std::string& installFolder, const std::string& name, Progr
 }
 
 CopyBatch::CopyBatch(std::string installFolder, ProgressLine* item, ProgressLine* overall,
-                     InstallRecord* record)
-    : m_folder(std::move(installFolder)), m_item(item), m_overall(overall), m_record(record) {}
+                     InstallRecord* record, Staged staged)
+    : m_folder(std::move(installFolder)),
+      m_item(item),
+      m_overall(overall),
+      m_record(record),
+      // Installed in place, the staged files are the installed ones: they are copied over
+      // themselves as before, never moved onto themselves.
+      m_moves(staged == Staged::Move && !plat::SameDirectory(plat::CurrentDirectory(), m_folder)) {}
 
 CopyBatch::~CopyBatch() {
     DeletePending();
 }
 
 bool CopyBatch::Full() const {
-    return m_pending.size() >= kMostFiles || m_pendingBytes >= kMostBytes;
+    return m_pendingCopies >= kMostFiles || m_pendingBytes >= kMostBytes ||
+           m_pending.size() >= kMostMoves;
 }
 
-// A stale temporary file of an earlier run is emptied and written anew. A file listed twice (in
-// any case of its letters, which name one file on Windows) has its pending copy committed before
-// it is copied again, so that no two pending copies share a temporary file.
-bool CopyBatch::Copy(const std::string& name) {
+bool CopyBatch::MovedAway(const std::string& name) {
+    return G_RunState().files.movedAway.count(name) != 0;
+}
+
+// A stale temporary file of an earlier run is emptied and written anew (or deleted, when the
+// file is moved). A file listed twice (in any case of its letters, which name one file on
+// Windows) has its pending copy committed before it is copied again, so that no two pending
+// copies share a temporary file; a file already moved into place is not looked for again.
+bool CopyBatch::Copy(const std::string& name, const std::string& verifiedDigest) {
     G_TakeFailureNote();  // what failed before this copy is no reason of its own
     const std::string destination = G_JoinPath(m_folder, name);
     // Files of one folder follow each other in most scripts: their folder is made once.
@@ -120,6 +153,21 @@ bool CopyBatch::Copy(const std::string& name) {
         !Commit())
         return false;
 
+    const int64_t base = m_overall->GetPos();
+    const auto showWhole = [&](int64_t length) {
+        m_item->SetPos(length / 1024);
+        m_overall->SetPos(base + length / 4096);
+        m_item->SetRangeAndPos(1, 1);
+        G_Pause(250);
+    };
+    if (m_moves && MovedAway(name) && !plat::FileExists(name)) {
+        const int64_t length = G_GetFileLengthByName(destination);
+        m_item->Setup("", length / 1024, 0);
+        m_item->SetText("Copying %s", G_StripPath(name).c_str());
+        showWhole(length);
+        return true;
+    }
+
     std::unique_ptr<File> source = G_OpenFile(name.c_str(), File::modeRead | File::typeBinary);
     if (!source) {
         G_NoteFailure("the add-on's copy cannot be read");
@@ -130,73 +178,98 @@ bool CopyBatch::Copy(const std::string& name) {
     m_item->Setup("", length / 1024, 0);
     m_item->SetText("Copying %s", G_StripPath(name).c_str());
 
-    std::unique_ptr<File> target;
     if (!DestinationReplaceable(destination)) {
         G_NoteFailure("the file in its place cannot be replaced");
+        Release(source);
+        return false;
+    }
+    const bool move = m_moves && File::CanMove(name, FolderOf(destination));
+    std::unique_ptr<File> target;
+    if (move) {
+        // A cut-off copy of an earlier run has nothing to give a move.
+        if (plat::FileExists(temporary) && !plat::IsFileHeld(temporary))
+            plat::DeleteFile(temporary);
     } else {
         target =
             G_OpenFile(temporary.c_str(), File::modeCreate | File::modeWrite | File::typeBinary |
                                               File::modeTemporary | File::modeDeferredFlush);
-        if (!target)
+        if (!target) {
             G_NoteFailure("its temporary file cannot be written beside its place");
-    }
-    if (!target) {
-        Release(source);
-        return false;
+            Release(source);
+            return false;
+        }
     }
 
-    // The data moves in pieces of many blocks; the lines still show every block of 4096 bytes,
-    // as a copy block by block would.
-    const int64_t base = m_overall->GetPos();
-    int64_t shown = 0;
+    // The record notes the new file's digest: the one the caller checked, else read as the bytes
+    // pass (a moved file is read for it, nothing written).
     std::optional<plat::Sha256> hash;
-    if (m_record != nullptr)
+    if (m_record != nullptr && verifiedDigest.empty())
         hash.emplace();
-    const int64_t count = G_MoveBlocks(
-        length,
-        [&](int64_t missing) {
-            return MovePiece(*source, *target, missing, hash ? &*hash : nullptr);
-        },
-        [&](int64_t moved) {
-            while (shown < moved) {
-                shown = std::min<int64_t>(shown + kBlockSize, moved);
-                m_item->SetPos(shown / 1024);
-                m_overall->SetPos(base + shown / 4096);
-            }
-        });
+    int64_t count = length;
+    if (!move || hash) {
+        // The data moves in pieces of many blocks; the lines still show every block of 4096
+        // bytes, as a copy block by block would.
+        int64_t shown = 0;
+        bool inKernel = true;
+        count = G_MoveBlocks(
+            length,
+            [&](int64_t missing) {
+                return MovePiece(*source, target.get(), missing, hash ? &*hash : nullptr, inKernel);
+            },
+            [&](int64_t moved) {
+                while (shown < moved) {
+                    shown = std::min<int64_t>(shown + kBlockSize, moved);
+                    m_item->SetPos(shown / 1024);
+                    m_overall->SetPos(base + shown / 4096);
+                }
+            });
+    }
 
     Release(source);
     bool whole = count >= length;
-    try {
-        target->Close();  // writes out what the file layer still buffers
-    } catch (const FileException& e) {
-        G_ReportFileException(e, "G_CopyFile");
-        whole = false;
+    if (target) {
+        try {
+            target->Close();  // writes out what the file layer still buffers
+        } catch (const FileException& e) {
+            G_ReportFileException(e, "G_CopyFile");
+            whole = false;
+        }
+        target.reset();
     }
-    target.reset();
     if (!whole) {
-        G_NoteFailure("the copy could not be written whole");
-        plat::DeleteFile(temporary);
+        G_NoteFailure(move ? "the add-on's copy cannot be read"
+                           : "the copy could not be written whole");
+        if (!move)
+            plat::DeleteFile(temporary);
         return false;
     }
-    m_pending.push_back(
-        {name, temporary, key, destination, length, hash ? Hex(hash->Final()) : ""});
-    m_pendingBytes += length;
+    const std::string digest = hash                  ? Hex(hash->Final())
+                               : m_record != nullptr ? G_AsciiLower(verifiedDigest)
+                                                     : "";
+    Pending pending{name, move, temporary, key, destination, length, digest};
+    m_pending.push_back(std::move(pending));
+    if (!move) {
+        m_pendingBytes += length;
+        ++m_pendingCopies;
+    }
 
-    m_item->SetRangeAndPos(1, 1);
-    G_Pause(250);
+    if (move)
+        showWhole(length);
+    else {
+        m_item->SetRangeAndPos(1, 1);
+        G_Pause(250);
+    }
     return true;
 }
 
 bool CopyBatch::Commit() {
     if (m_pending.empty())
         return true;
-    std::vector<std::string> temporaries, folders;
+    std::vector<std::string> flushed, folders;
     for (const Pending& p : m_pending) {
-        temporaries.push_back(p.temporary);
-        const size_t lastSep = G_FindLastSeparator(p.destination);
-        const std::string folder =
-            lastSep == std::string::npos ? "." : p.destination.substr(0, lastSep);
+        // A staged file to be moved reaches the disk where it is, with the copies.
+        flushed.push_back(p.move ? p.name : p.temporary);
+        const std::string folder = FolderOf(p.destination);
         if (std::find(folders.begin(), folders.end(), folder) == folders.end())
             folders.push_back(folder);
     }
@@ -204,15 +277,19 @@ bool CopyBatch::Commit() {
     // before it in place and deletes the rest.
     size_t placed = 0;
     try {
-        File::FlushToDisk(temporaries);
+        File::FlushToDisk(flushed);
         // The old files are kept and the new ones noted before any of them takes its place.
         if (m_record != nullptr && !RecordPending()) {
             DeletePending();
             return false;
         }
-        for (; placed < m_pending.size(); ++placed)
-            File::Rename(m_pending[placed].temporary, m_pending[placed].destination,
-                         File::FolderFlush::Later);
+        for (; placed < m_pending.size(); ++placed) {
+            const Pending& p = m_pending[placed];
+            if (p.move)
+                Place(p);
+            else
+                File::Rename(p.temporary, p.destination, File::FolderFlush::Later);
+        }
         for (const std::string& folder : folders)
             File::FlushFolder(folder);
     } catch (const FileException& e) {
@@ -224,7 +301,43 @@ bool CopyBatch::Commit() {
     }
     m_pending.clear();
     m_pendingBytes = 0;
+    m_pendingCopies = 0;
     return true;
+}
+
+void CopyBatch::Place(const Pending& p) {
+    if (File::Move(p.name, p.destination, File::FolderFlush::Later)) {
+        G_RunState().files.movedAway.insert(p.name);
+        return;
+    }
+    // The host refused the rename after all: the file is copied, flushed as it closes, and
+    // renamed into place; the staged file stays for the removal.
+    std::unique_ptr<File> source = G_OpenFile(p.name.c_str(), File::modeRead | File::typeBinary);
+    std::unique_ptr<File> target =
+        source ? G_OpenFile(p.temporary.c_str(), File::modeCreate | File::modeWrite |
+                                                     File::typeBinary | File::modeTemporary)
+               : nullptr;
+    if (!target) {
+        Release(source);
+        throw FileException(FileException::accessDenied, "The file cannot be copied into place.",
+                            p.destination);
+    }
+    bool inKernel = true;
+    const int64_t count = G_MoveBlocks(
+        p.size,
+        [&](int64_t missing) {
+            return MovePiece(*source, target.get(), missing, nullptr, inKernel);
+        },
+        [](int64_t) {});
+    Release(source);
+    if (count < p.size) {
+        Release(target);
+        throw FileException(FileException::hardIO, "The copy could not be written whole.",
+                            p.destination);
+    }
+    target->Close();  // throws when the data did not reach the disk
+    target.reset();
+    File::Rename(p.temporary, p.destination, File::FolderFlush::Later);
 }
 
 bool CopyBatch::RecordPending() {
@@ -234,11 +347,15 @@ bool CopyBatch::RecordPending() {
     return m_record->Flush();
 }
 
+// A pending move leaves its staged file alone: only a temporary file beside the destination, made
+// by a copy, goes.
 void CopyBatch::DeletePending() {
     for (const Pending& p : m_pending)
-        plat::DeleteFile(p.temporary);
+        if (!p.move || plat::FileExists(p.temporary))
+            plat::DeleteFile(p.temporary);
     m_pending.clear();
     m_pendingBytes = 0;
+    m_pendingCopies = 0;
 }
 
 bool G_RemoveFile(const std::string& folder, const std::string& name, ProgressLine* item,
@@ -246,7 +363,10 @@ bool G_RemoveFile(const std::string& folder, const std::string& name, ProgressLi
     const std::string path = G_JoinPath(folder, name);
     item->Setup("", 1, 0);
     item->SetText("Removing %s", G_StripPath(name).c_str());
-    if (!(record != nullptr ? record->DeleteToBackup(name) : plat::DeleteFile(path)))
+    // A staged file moved into the game folder went from here with its move.
+    const bool movedAway =
+        folder == "." && G_RunState().files.movedAway.erase(name) != 0 && !plat::FileExists(path);
+    if (!movedAway && !(record != nullptr ? record->DeleteToBackup(name) : plat::DeleteFile(path)))
         return false;
     item->SetPos(1);
     G_Pause(250);

@@ -22,24 +22,39 @@ bool G_CopyFile(const std::string& installFolder, const std::string& name, Progr
 // copy, but an add-on of many small files waits on the disk once per batch instead of twice per
 // file. Copies that were not committed are deleted when the batch ends; leaving the program in
 // the middle removes them as well.
+//
+// A batch of staged copies (Staged::Move), whose files the run removes from the current
+// directory at its end anyway, moves each file that lies on the game folder's file system into
+// place instead of copying it: Commit puts the staged files on the disk with the copies, then
+// renames each over its destination, which does the copy's work and the removal's at once. A
+// file on another file system or on read-only media, or one with a second name, is copied, in the
+// kernel where the host can. G_RemoveFile under "." takes a moved file as removed.
 class CopyBatch {
   public:
-    // Pending copies beyond either bound make the batch full.
+    enum class Staged {
+        Copy,  // the files in the current directory stay as they are
+        Move,  // they are removed after the batch: move them where a rename can
+    };
+
+    // Pending copies beyond either bound make the batch full. A pending move holds no temporary
+    // file and no unwritten data: moves fill a batch only at kMostMoves.
     static constexpr size_t kMostFiles = 256;
     static constexpr int64_t kMostBytes = int64_t{64} << 20;
+    static constexpr size_t kMostMoves = 4096;
 
     // With a record, each destination's old file is kept as a backup and the new one noted
     // before it takes the place (files/install_record.h).
     CopyBatch(std::string installFolder, ProgressLine* item, ProgressLine* overall,
-              InstallRecord* record = nullptr);
+              InstallRecord* record = nullptr, Staged staged = Staged::Copy);
     ~CopyBatch();
     CopyBatch(const CopyBatch&) = delete;
     CopyBatch& operator=(const CopyBatch&) = delete;
 
-    // Copies name from the current directory into its temporary file, driving both lines; false
-    // when that fails (reported), which leaves no temporary file of it and the pending ones as
-    // they are.
-    bool Copy(const std::string& name);
+    // Copies name from the current directory into its temporary file (or marks it to be moved),
+    // driving both lines; false when that fails (reported), which leaves no temporary file of it
+    // and the pending ones as they are. verifiedDigest, when the caller has checked the file
+    // against it, is the SHA-256 the record notes, so that a moved file is not read for it.
+    bool Copy(const std::string& name, const std::string& verifiedDigest = std::string());
     // True when the pending copies should be committed before the next one.
     bool Full() const;
     // Puts every pending copy in place; false when a flush or a rename failed (reported): the
@@ -48,7 +63,8 @@ class CopyBatch {
 
   private:
     struct Pending {
-        std::string name;  // as the script lists it, below the install folder
+        std::string name;   // as the script lists it, below the install folder and the current one
+        bool move = false;  // the staged file itself takes the place, not a copy
         std::string temporary;
         std::string key;  // the temporary file's name in lower case, to find it listed twice
         std::string destination;
@@ -56,6 +72,10 @@ class CopyBatch {
         std::string digest;  // its SHA-256, read as it was copied (with a record only)
     };
     void DeletePending();
+    // Puts a pending move in place: renamed, or copied when the host refuses the rename. Throws.
+    void Place(const Pending& p);
+    // True when name was moved into place by this run already.
+    static bool MovedAway(const std::string& name);
     // Keeps each pending destination's old file and notes the new one, on the disk.
     bool RecordPending();
 
@@ -65,9 +85,12 @@ class CopyBatch {
     ProgressLine* m_overall;
     std::vector<Pending> m_pending;
     int64_t m_pendingBytes = 0;
+    size_t m_pendingCopies = 0;
     InstallRecord* m_record;
+    bool m_moves;  // staged files may be moved
 };
 // Deletes folder\name; true when it was deleted. With a record (folder is its game folder), the
-// file is moved among the record's backups instead.
+// file is moved among the record's backups instead. Under "." a staged file that a CopyBatch
+// moved into place counts as deleted: the move removed it.
 bool G_RemoveFile(const std::string& folder, const std::string& name, ProgressLine* item,
                   InstallRecord* record = nullptr);

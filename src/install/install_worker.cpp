@@ -183,7 +183,8 @@ class InstallRun {
     // that fails ends the run with the copies before it in place.
     void CopyFiles() {
         m_overall.SetText("Copying files...");
-        CopyBatch batch(m_folder, &m_item, &m_overall, &m_record);
+        // The staged files go at the end of the run: where they can, they are moved into place.
+        CopyBatch batch(m_folder, &m_item, &m_overall, &m_record, CopyBatch::Staged::Move);
         for (int i = InstallCount() - 1; i >= 0; --i) {
             const std::string& name = g_files_install[static_cast<size_t>(i)];
             const std::string destination = G_JoinPath(m_folder, name);
@@ -195,7 +196,7 @@ class InstallRun {
                     plat::DeleteFile(stale);
                 continue;
             }
-            if (!batch.Copy(name)) {
+            if (!batch.Copy(name, m_digests[static_cast<size_t>(i)])) {
                 const FailureNote note = G_TakeFailureNote();
                 batch.Commit();  // the copies before the failed one still take their place
                 CopyFailed(name, note);

@@ -235,3 +235,29 @@ void File::FlushToDisk(const std::vector<std::string>& paths) {
 void File::FlushFolder(const std::string& folder) {
     plat::FlushRawFolder(folder);
 }
+
+bool File::CanMove(const std::string& from, const std::string& toFolder) {
+    return plat::CanMoveRawFile(from, toFolder);
+}
+
+bool File::Move(const std::string& from, const std::string& to, FolderFlush flush) {
+    return plat::MoveRawFile(from, to, flush == FolderFlush::Now);
+}
+
+bool File::CopyRange(File& source, File& target, unsigned count, unsigned& copied) {
+    copied = 0;
+    if (source.m_impl->text || target.m_impl->text)
+        return false;
+    source.m_impl->CheckOpen();
+    target.m_impl->CheckOpen();
+    // Both positions as the caller sees them: nothing buffered on either side.
+    source.m_impl->FlushWrite();
+    source.m_impl->DropRead();
+    target.m_impl->FlushWrite();
+    target.m_impl->DropRead();
+    size_t done = 0;
+    if (!target.m_impl->raw->CopyFrom(*source.m_impl->raw, count, done))
+        return false;
+    copied = static_cast<unsigned>(done);
+    return true;
+}

@@ -65,6 +65,19 @@ class File {
     enum class FolderFlush { Now, Later };
     static void Rename(const std::string& from, const std::string& to,
                        FolderFlush flush = FolderFlush::Now);
+    // A staged file that Move can put into toFolder without copying its bytes (same file system,
+    // one name, a folder it may leave).
+    static bool CanMove(const std::string& from, const std::string& toFolder);
+    // Moves the closed file from to to, replacing an existing file; its data must be on the disk
+    // first (FlushToDisk). It keeps the permission bits of the file it replaces, or takes those
+    // of a new file. False when the host refuses the move for that place (nothing moved: copy
+    // instead); other failures throw.
+    static bool Move(const std::string& from, const std::string& to,
+                     FolderFlush flush = FolderFlush::Now);
+    // Copies up to count bytes from source's position to target's inside the kernel where the
+    // host can (copy_file_range, sendfile); copied is what was copied, 0 at source's end. False
+    // when it cannot between these files: nothing was copied, Read and Write must do it.
+    static bool CopyRange(File& source, File& target, unsigned count, unsigned& copied);
     // Puts the data of closed files (modeDeferredFlush) on the disk; throws FileException, naming
     // a file that could not be flushed.
     static void FlushToDisk(const std::vector<std::string>& paths);

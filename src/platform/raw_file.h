@@ -29,6 +29,16 @@ class RawFile {
     // although this handle still holds it, and leaves the handle usable. May be called from
     // another thread than the one using the file, while that one is held still.
     virtual void DeleteAtExit() = 0;
+    // Copies up to count bytes from source's position to this file's, inside the kernel, moving
+    // both positions; copied is what was copied (0 at source's end). False when the host has no
+    // such copy between the two files (nothing was copied: the caller moves the bytes itself).
+    // Throws FileException when the copy failed.
+    virtual bool CopyFrom(RawFile& source, size_t count, size_t& copied) {
+        (void)source;
+        (void)count;
+        copied = 0;
+        return false;
+    }
 };
 
 // Opens with File's flags, exclusively; throws FileException.
@@ -37,6 +47,15 @@ std::unique_ptr<RawFile> OpenRawFile(const std::string& name, unsigned flags);
 // permission bits of the file it replaces, and with flushFolder the folder is flushed to the disk
 // after the rename; on Windows the move is written through.
 void RenameRawFile(const std::string& from, const std::string& to, bool flushFolder);
+// True when the closed file from can be moved into the folder toFolder by a rename: a regular
+// file of one name (no other hard link), on the file system (volume) of the folder, in a folder
+// that can be written. False says nothing is known against a copy.
+bool CanMoveRawFile(const std::string& from, const std::string& toFolder);
+// Renames from to to like RenameRawFile, for a file that was not made beside to: replacing a
+// file it takes over its permission bits, replacing none it gets those of a new file. False, with
+// nothing moved, when the host refuses the rename for the place (another file system, a
+// read-only one, no right to move it); other failures throw FileException.
+bool MoveRawFile(const std::string& from, const std::string& to, bool flushFolder);
 // Puts the data of closed files on the disk. On POSIX the files of one file system are flushed
 // together (syncfs) when there are several, one alone with fsync; on Windows each is flushed.
 // Throws FileException naming a file whose flush failed.

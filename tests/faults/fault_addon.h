@@ -163,10 +163,12 @@ class FaultAddon : public testing_support::ExampleAddon {
             WriteFile(addon + "/" + path, bytes);
     }
 
-    // The test build, unattended, installing into the game folder.
+    // The test build, unattended, installing into the game folder. With a tracer, the program
+    // runs below it (its command line before the program's).
     ProgramRun Install(const std::string& pacing = "0", int killAfterMs = -1,
-                       std::vector<std::string> more = {}) {
-        std::vector<std::string> argv{"./setup"};
+                       std::vector<std::string> more = {}, std::vector<std::string> tracer = {}) {
+        std::vector<std::string> argv = tracer;
+        argv.push_back("./setup");
         for (const std::string& o : TestBuildOptions())
             argv.push_back(o);
         argv.insert(argv.end(), {"--pacing", pacing, "--unattended", "--accept-licence", "--folder",

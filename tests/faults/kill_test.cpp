@@ -4,6 +4,8 @@
 // whole, and the next run completes the install and leaves no temporary file behind.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -193,6 +195,69 @@ TEST_F(KillNine, ARemovalKilledAtAnyMomentIsCompletedByTheNext) {
     }
     EXPECT_GT(killed, 0);
     std::cout << "killed " << killed << " removals, in a removal of " << length << " ms\n";
+}
+
+// The staged files are moved into the game folder (one file system here) by renames; the run is
+// killed at each rename in turn (strace stops it at the n-th rename(2) of a thread, before the
+// call), so at every point between two moves. Every file is old or new whole, and the next run
+// finds the moved files in place and ends with the game folder exact.
+TEST_F(KillNine, AtEachRenameOfTheMovesTheNextRunCompletes) {
+    if (::access("/usr/bin/strace", X_OK) != 0)
+        GTEST_SKIP() << "strace is not installed: it stops the program at a chosen rename";
+    const auto stageAll = [this] {
+        Reset();
+        for (const auto& [path, bytes] : fetched)
+            WriteFile(addon + "/" + path, bytes);
+    };
+    // A whole run moves the staged files: the game's file is the staged file itself, and the
+    // add-on folder no longer holds it.
+    stageAll();
+    std::map<std::string, ino_t> staged;
+    for (const auto& [path, bytes] : newGame)
+        if (fs::exists(addon + "/" + path)) {
+            struct stat st {};
+            ASSERT_EQ(::stat((addon + "/" + path).c_str(), &st), 0);
+            staged[path] = st.st_ino;
+        }
+    ASSERT_EQ(staged.size(), shipped.size() + fetched.size());
+    const ProgramRun whole = Install();
+    ASSERT_EQ(whole.status, 0) << whole.out << whole.err;
+    ASSERT_EQ(Snapshot(game), newGame);
+    for (const auto& [path, inode] : staged) {
+        struct stat st {};
+        ASSERT_EQ(::stat((game + "/" + path).c_str(), &st), 0);
+        EXPECT_EQ(st.st_ino, inode) << path << " was copied, not moved";
+        EXPECT_FALSE(fs::exists(addon + "/" + path)) << path;
+    }
+
+    int killed = 0;
+    for (int n = 1; n <= 80; ++n) {
+        stageAll();
+        const std::string when = "after a kill at rename " + std::to_string(n);
+        const ProgramRun cut =
+            Install("0", -1, {},
+                    {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=rename", "-e",
+                     "inject=rename:signal=KILL:when=" + std::to_string(n)});
+        if (cut.signal != SIGKILL) {
+            EXPECT_EQ(cut.status, 0) << when << cut.out << cut.err;  // fewer renames than n
+            EXPECT_EQ(Snapshot(game), newGame) << when;
+            break;
+        }
+        ++killed;
+        ExpectOldOrNewWhole(when + " (" + LastLine(cut) + ")");
+        const ProgramRun again = Install();
+        ASSERT_EQ(again.status, 0) << when << "\n" << again.out << again.err;
+        EXPECT_EQ(Snapshot(game), newGame) << when;
+        EXPECT_TRUE(Temporaries(addon).empty()) << when;
+        EXPECT_TRUE(Temporaries(game).empty()) << when;
+        for (const auto& [path, bytes] : staged)
+            EXPECT_FALSE(fs::exists(addon + "/" + path)) << path << " " << when;
+        if (HasFailure())
+            break;
+    }
+    // At least one kill before each move and one after the last.
+    EXPECT_GT(killed, static_cast<int>(staged.size()));
+    std::cout << "killed at each of " << killed << " renames\n";
 }
 
 TEST_F(KillNine, TemporaryFilesLeftBehindAreNeverTakenForTheFile) {

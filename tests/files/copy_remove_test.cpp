@@ -5,14 +5,18 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -331,7 +335,7 @@ TEST_F(LocalFiles, CopyThatCannotBeWrittenOutLeavesTheOldDestinationIntact) {
     screen.view.Clear();
 
     // The file system refuses anything past 4096 bytes of a file, as a full disk would: the
-    // blocks all reach the file layer, and writing them out fails when the copy closes it.
+    // kernel's copy stops after the first block, and the next piece fails.
     struct rlimit before {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
     auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -345,9 +349,179 @@ TEST_F(LocalFiles, CopyThatCannotBeWrittenOutLeavesTheOldDestinationIntact) {
     EXPECT_FALSE(copied);
     EXPECT_EQ(ReadFile(scratch / "game/maps/x.bsp"), old);
     EXPECT_EQ(FilesBelow(scratch / "game"), std::vector<std::string>{"maps/x.bsp"});
-    EXPECT_EQ(screen.view.Positions(kItemBar), (std::vector<int>{0, 4, 8, 9}));  // never full
+    EXPECT_EQ(screen.view.Positions(kItemBar), (std::vector<int>{0, 4}));  // never full
 }
 
+#endif
+
+// ---- staged files moved into place ---------------------------------------------------------
+
+// A batch of staged copies moves each file it can into place: the staged file itself takes the
+// destination's place, and the lines end where a copy ends them. A file with a second name is
+// copied, block by block as before, and stays staged; so is every file of a batch that may not
+// move. The removal of a moved file under "." shows what a deletion shows.
+TEST_F(LocalFiles, StagedFilesMoveWhereTheyCanAndTheLinesEndAsACopyEndsThem) {
+    struct Case {
+        const char* what;
+        CopyBatch::Staged staged;
+        bool secondName;
+        bool moved;
+    };
+    const std::vector<Case> cases = {
+        {"a batch of staged copies", CopyBatch::Staged::Move, false, true},
+        {"a staged file with a second name", CopyBatch::Staged::Move, true, false},
+        {"a batch that keeps its sources", CopyBatch::Staged::Copy, false, false},
+    };
+    const std::string data = Bytes(10000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        G_ResetRunState();
+        fs::remove_all(scratch / "game");
+        fs::remove_all(scratch / "second");
+        WriteFile(scratch / "maps/x.bsp", data);
+        WriteFile(scratch / "game/maps/x.bsp", "old");
+        if (c.secondName)
+            fs::create_hard_link(scratch / "maps/x.bsp", scratch / "second");
+        screen.overall.Setup("", 500, 40);
+        screen.view.Clear();
+        {
+            CopyBatch batch(Game(), &screen.item, &screen.overall, nullptr, c.staged);
+            ASSERT_TRUE(batch.Copy("maps\\x.bsp"));
+            EXPECT_EQ(ReadFile(scratch / "game/maps/x.bsp"), "old");  // nothing in place yet
+            EXPECT_EQ(ReadFile(scratch / "maps/x.bsp"), data);
+            ASSERT_TRUE(batch.Commit());
+        }
+        EXPECT_EQ(ReadFile(scratch / "game/maps/x.bsp"), data);
+        EXPECT_EQ(FilesBelow(scratch / "game"), std::vector<std::string>{"maps/x.bsp"});
+        EXPECT_EQ(Exists(scratch / "maps/x.bsp"), !c.moved);
+        EXPECT_EQ(screen.view.Texts(kItemLabel), (std::vector<std::string>{"", "Copying x.bsp"}));
+        EXPECT_EQ(screen.view.Ranges(kItemBar), (std::vector<int>{9, 1}));
+        EXPECT_EQ(screen.view.Positions(kItemBar),
+                  c.moved ? (std::vector<int>{0, 9, 1}) : (std::vector<int>{0, 4, 8, 9, 1}));
+        EXPECT_EQ(screen.view.Positions(kOverallBar).back(), 42);
+        EXPECT_EQ(screen.overall.GetPos(), 42);
+        EXPECT_EQ(screen.view.inner.State(kItemBar).pos, 1);  // a full bar
+
+        // The removal of the staged copy: a moved one counts as removed, once.
+        screen.view.Clear();
+        EXPECT_TRUE(G_RemoveFile(".", "maps\\x.bsp", &screen.item));
+        EXPECT_EQ(screen.view.Texts(kItemLabel), (std::vector<std::string>{"", "Removing x.bsp"}));
+        EXPECT_EQ(screen.view.Positions(kItemBar), (std::vector<int>{0, 1}));
+        EXPECT_FALSE(Exists(scratch / "maps/x.bsp"));
+        EXPECT_FALSE(G_RemoveFile(".", "maps\\x.bsp", &screen.item));
+        EXPECT_EQ(ReadFile(scratch / "game/maps/x.bsp"), data);
+    }
+}
+
+// A script that lists a staged file twice: the second line finds it moved into place already.
+TEST_F(LocalFiles, StagedFileListedTwiceIsMovedOnce) {
+    G_ResetRunState();
+    WriteFile(scratch / "maps/a.bsp", Bytes(3000));
+    WriteFile(scratch / "maps/b.bsp", Bytes(5000));
+    CopyBatch batch(Game(), &screen.item, &screen.overall, nullptr, CopyBatch::Staged::Move);
+    for (const char* name : {"maps/a.bsp", "maps/b.bsp", "maps/a.bsp"})
+        ASSERT_TRUE(batch.Copy(name)) << name;
+    ASSERT_TRUE(batch.Commit());
+    EXPECT_EQ(ReadFile(scratch / "game/maps/a.bsp"), Bytes(3000));
+    EXPECT_EQ(ReadFile(scratch / "game/maps/b.bsp"), Bytes(5000));
+    EXPECT_EQ(FilesBelow(scratch / "maps"), std::vector<std::string>{});
+}
+
+// The add-on folder on a RAM disk (the tmpfs at /dev/shm; Z:\\dev\\shm under wine), the game
+// folder on the disk: however the host finds out (the volumes differ, or the rename is refused),
+// the staged file is copied, whole, and stays for its removal.
+TEST_F(LocalFiles, StagedFileOnAnotherFileSystemIsCopied) {
+#ifdef _WIN32
+    const std::string shm = "Z:\\dev\\shm";
+#else
+    const std::string shm = "/dev/shm";
+#endif
+    if (!fs::is_directory(shm))
+        GTEST_SKIP() << "no RAM disk at " << shm << " to stage the add-on on";
+    const std::string addon = shm + "/q3test-move-" + std::to_string(std::random_device{}());
+    const std::string data = Bytes(200000, 5);
+    WriteFile(addon + "/maps/x.bsp", data);
+    WriteFile(scratch / "game/maps/x.bsp", "old");
+    const fs::path previous = fs::current_path();
+    fs::current_path(addon);
+    G_ResetRunState();
+    bool committed = false;
+    {
+        CopyBatch batch(Game(), &screen.item, &screen.overall, nullptr, CopyBatch::Staged::Move);
+        committed = batch.Copy("maps\\x.bsp") && batch.Commit();
+    }
+    EXPECT_TRUE(committed);
+    EXPECT_EQ(ReadFile(addon + "/maps/x.bsp"), data);  // copied, not moved
+    EXPECT_TRUE(G_RemoveFile(".", "maps\\x.bsp", &screen.item));
+    fs::current_path(previous);
+    EXPECT_EQ(ReadFile(scratch / "game/maps/x.bsp"), data);
+    EXPECT_EQ(FilesBelow(scratch / "game"), std::vector<std::string>{"maps/x.bsp"});
+    EXPECT_FALSE(Exists(addon + "/maps/x.bsp"));
+    std::error_code ec;
+    fs::remove_all(addon, ec);
+}
+
+#ifndef _WIN32
+// Folders on two file systems: a tmpfs mounted in the scratch folder (root only) holds the game
+// folder or the add-on's files. A rename cannot cross, so the file is copied (in the kernel),
+// flushed and renamed as before, and the staged file stays for the removal; a read-only tmpfs
+// keeps its staged file however the folders lie.
+TEST_F(LocalFiles, AcrossFileSystemsStagedFilesAreCopied) {
+    const std::string mounted = scratch / "tmpfs";
+    fs::create_directories(mounted);
+    if (::mount("tmpfs", mounted.c_str(), "tmpfs", 0, "size=16m") != 0)
+        GTEST_SKIP() << "a tmpfs cannot be mounted here (" << std::strerror(errno)
+                     << "): the test of two file systems needs root with the right to mount";
+    struct Unmount {
+        std::string folder;
+        ~Unmount() { ::umount2(folder.c_str(), MNT_DETACH); }
+    } unmount{mounted};
+
+    struct Case {
+        const char* what;
+        std::string name;  // the staged file, relative to the current directory
+        std::string game;  // the install folder
+        bool readOnly;     // the tmpfs made read-only once the staged file is there
+    };
+    const std::vector<Case> cases = {
+        {"disk to tmpfs", "maps/x.bsp", mounted + "/game\\", false},
+        {"tmpfs to disk", "tmpfs/maps/x.bsp", Game(), false},
+        {"read-only tmpfs to disk", "tmpfs/maps/x.bsp", Game(), true},
+    };
+    const std::string data = Bytes(300000, 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        G_ResetRunState();
+        fs::remove_all(scratch / "game");
+        fs::remove_all(mounted + "/game");
+        WriteFile(scratch / c.name, data);
+        const std::string placed = c.game.substr(0, c.game.size() - 1) + "/" + c.name;
+        WriteFile(placed, "old");
+        if (c.readOnly) {
+            ASSERT_EQ(::mount("tmpfs", mounted.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr),
+                      0);
+        }
+        screen.overall.Setup("", 500, 0);
+        screen.view.Clear();
+        {
+            CopyBatch batch(c.game, &screen.item, &screen.overall, nullptr,
+                            CopyBatch::Staged::Move);
+            ASSERT_TRUE(batch.Copy(c.name));
+            ASSERT_TRUE(batch.Commit());
+        }
+        EXPECT_EQ(ReadFile(placed), data);
+        EXPECT_EQ(ReadFile(scratch / c.name), data);  // copied: the staged file stays
+        // Every block shown as it was copied.
+        EXPECT_EQ(screen.view.Positions(kItemBar).size(), 300000u / 4096 + 3);
+        EXPECT_EQ(screen.overall.GetPos(), 300000 / 4096);
+        EXPECT_FALSE(G_RemoveFile(".", "no-such-file", &screen.item));
+        if (c.readOnly) {
+            ASSERT_EQ(::mount("tmpfs", mounted.c_str(), "tmpfs", MS_REMOUNT, nullptr), 0);
+        }
+        fs::remove(scratch / c.name);
+        fs::remove(placed);
+    }
+}
 #endif
 
 // ---- G_RemoveFile ------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 
 #include "platform/host.h"
 #include "platform/pause_gate.h"
@@ -180,9 +181,9 @@ TEST_F(InstallRun, BadCopyKeepsWhatCameBeforeAndTheStagedFiles) {
     Install(run, game);
     ASSERT_EQ(Outcome(run), "A file could not be copied.");
     EXPECT_FALSE(Exists(game + "old.cfg"));           // deleted before the copies
-    EXPECT_EQ(ReadFile(game + "a.pk3"), Bytes(100));  // copied before the failing one
-    EXPECT_TRUE(Exists(dir / "a.pk3"));               // no staged copy removed
-    EXPECT_TRUE(Exists(dir / "sub/b.pk3"));
+    EXPECT_EQ(ReadFile(game + "a.pk3"), Bytes(100));  // moved in before the failing one
+    EXPECT_FALSE(Exists(dir / "a.pk3"));
+    EXPECT_EQ(ReadFile(dir / "sub/b.pk3"), Bytes(200));  // the failed one stays staged
 }
 
 TEST_F(InstallRun, MissingFileWithoutDownloadFailsAtOnce) {
@@ -283,6 +284,8 @@ TEST_F(ExitDuringInstall, YesEndsWithCodeZeroAndLeavesWhatWasWritten) {
 TEST_F(ExitDuringInstall, YesInTheMiddleOfACopyLeavesNoTemporaryFile) {
     const int size = 64 << 20;  // long enough a copy to be caught in the middle
     WriteFile(dir / "big.pk3", Bytes(size));
+    // A staged file with a second name is copied, not moved into place.
+    std::filesystem::create_hard_link(dir / "big.pk3", dir / "big.pk3.second");
     sections["files_install"] = "big.pk3," + std::to_string(size);
     std::atomic<bool> midCopy{false};
     {

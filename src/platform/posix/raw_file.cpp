@@ -1,14 +1,18 @@
 // POSIX files: open(2) plus an exclusive lock, so that a second open of the same file fails from
-// this process (a table of open device and inode numbers) and from any other (flock).
+// this process (a table of open device and inode numbers) and from any other (flock). A staged
+// file is moved with rename(2) where it shares the game folder's device; copies go through
+// copy_file_range, else sendfile, else File's own loop.
 #include "platform/raw_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -114,6 +118,40 @@ class PosixFile final : public plat::RawFile {
 
     void Discard() override { Release(); }
 
+    // copy_file_range within a file system (a clone where the file system shares blocks), else
+    // sendfile, which copies between any two regular files without the bytes leaving the kernel.
+    bool CopyFrom(plat::RawFile& source, size_t count, size_t& copied) override {
+        copied = 0;
+        auto* from = dynamic_cast<PosixFile*>(&source);
+        if (from == nullptr || from->m_fd < 0 || m_fd < 0)
+            return false;
+        for (; !m_noRangeCopy;) {
+            const ssize_t n = ::copy_file_range(from->m_fd, nullptr, m_fd, nullptr, count, 0);
+            if (n >= 0) {
+                copied = static_cast<size_t>(n);
+                return true;
+            }
+            if (errno == EINTR)
+                continue;
+            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
+                errno != EPERM && errno != EBADF)
+                throw plat::posix::FileError(errno, m_path);
+            m_noRangeCopy = true;  // not between these two: the next pieces go to sendfile
+        }
+        for (;;) {
+            const ssize_t n = ::sendfile(m_fd, from->m_fd, nullptr, count);
+            if (n >= 0) {
+                copied = static_cast<size_t>(n);
+                return true;
+            }
+            if (errno == EINTR)
+                continue;
+            if (errno == EINVAL || errno == ENOSYS)
+                return false;
+            throw plat::posix::FileError(errno, m_path);
+        }
+    }
+
     // A name can go while the file is open; the data goes with the last descriptor.
     void DeleteAtExit() override { ::unlink(plat::NativePath(m_path).c_str()); }
 
@@ -139,6 +177,7 @@ class PosixFile final : public plat::RawFile {
     std::string m_path;
     bool m_flushOnClose;
     bool m_temporary;
+    bool m_noRangeCopy = false;  // copy_file_range refused a copy into this file
 };
 
 }  // namespace
@@ -214,6 +253,73 @@ void RenameRawFile(const std::string& from, const std::string& to, bool flushFol
     in_flight::Gone(source);
     if (flushFolder)
         SyncFolderOf(target, to);
+}
+
+namespace {
+
+// The bits a new file gets: 0666 less the process's file mode mask (read without changing it).
+mode_t NewFileMode() {
+    static const mode_t mode = [] {
+        mode_t mask = 022;
+        if (FILE* status = std::fopen("/proc/self/status", "re")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, status) != nullptr) {
+                unsigned value = 0;
+                if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                    mask = static_cast<mode_t>(value);
+                    break;
+                }
+            }
+            std::fclose(status);
+        }
+        return static_cast<mode_t>(0666 & ~mask);
+    }();
+    return mode;
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+bool CanMoveRawFile(const std::string& from, const std::string& toFolder) {
+    const std::string source = NativePath(from);
+    struct stat file {
+    }, folder{};
+    if (::lstat(source.c_str(), &file) != 0 || !S_ISREG(file.st_mode) || file.st_nlink != 1)
+        return false;
+    if (::stat(NativePath(toFolder).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
+        return false;
+    // A folder on read-only media, or one this process may not change, keeps its files.
+    return file.st_dev == folder.st_dev && ::access(FolderOf(source).c_str(), W_OK) == 0;
+}
+
+bool MoveRawFile(const std::string& from, const std::string& to, bool flushFolder) {
+    const std::string source = NativePath(from);
+    const std::string target = NativePath(to);
+    struct stat own {
+    }, old{};
+    if (::stat(source.c_str(), &own) != 0)
+        throw posix::FileError(errno, from);
+    const mode_t mode = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)
+                            ? old.st_mode & 0777
+                            : NewFileMode();
+    if ((own.st_mode & 07777) != mode)
+        ::chmod(source.c_str(), mode);
+    if (::rename(source.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        if ((own.st_mode & 07777) != mode)
+            ::chmod(source.c_str(), own.st_mode & 07777);
+        if (error == EXDEV || error == EPERM || error == EACCES || error == EROFS ||
+            error == ENOTSUP || error == EBUSY)
+            return false;
+        throw posix::FileError(error, from);
+    }
+    if (flushFolder)
+        SyncFolderOf(target, to);
+    return true;
 }
 
 void FlushRawFiles(const std::vector<std::string>& names) {

@@ -148,6 +148,49 @@ void RenameRawFile(const std::string& from, const std::string& to, bool /*flushF
     in_flight::Gone(from);
 }
 
+namespace {
+
+// The volume and the number of names of a file or folder; false when it cannot be opened.
+bool VolumeOf(const std::string& path, DWORD& volume, DWORD& names) {
+    HANDLE h =
+        ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool ok = ::GetFileInformationByHandle(h, &info) != 0;
+    ::CloseHandle(h);
+    volume = info.dwVolumeSerialNumber;
+    names = info.nNumberOfLinks;
+    return ok;
+}
+
+}  // namespace
+
+bool CanMoveRawFile(const std::string& from, const std::string& toFolder) {
+    // A read-only file would stay read-only in its place, where a copy is an ordinary file.
+    const DWORD attributes = ::GetFileAttributesA(from.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)
+        return false;
+    if ((::GetFileAttributesA(toFolder.c_str()) & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        return false;
+    DWORD fileVolume = 0, fileNames = 0, folderVolume = 0, folderNames = 0;
+    return VolumeOf(from, fileVolume, fileNames) && fileNames == 1 &&
+           VolumeOf(toFolder, folderVolume, folderNames) && fileVolume == folderVolume;
+}
+
+bool MoveRawFile(const std::string& from, const std::string& to, bool /*flushFolder*/) {
+    // No MOVEFILE_COPY_ALLOWED: a move that would copy is refused, and the caller copies.
+    if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_NOT_SAME_DEVICE || error == ERROR_ACCESS_DENIED ||
+        error == ERROR_WRITE_PROTECT || error == ERROR_NOT_SUPPORTED)
+        return false;
+    throw win32::FileError(error, from);
+}
+
 void FlushRawFiles(const std::vector<std::string>& names) {
     // Windows flushes file by file; a closed file is opened again to be flushed.
     for (const std::string& name : names) {

@@ -11,6 +11,11 @@
 //   name, as File::Rename promises on every host (MoveFileA alone refuses an existing target);
 //   MOVEFILE_WRITE_THROUGH puts the move on the disk before it returns. A file opened for
 //   writing is flushed with FlushFileBuffers when it is closed, and a failed close throws.
+// - Moves of staged files: a file of one link (GetFileInformationByHandle), not read-only, on the
+//   volume of the game folder (its serial number) is moved with MoveFileExA without
+//   MOVEFILE_COPY_ALLOWED; a refused move (ERROR_NOT_SAME_DEVICE, access denied) is copied by the
+//   caller. Copies stay File's own loop (no CopyFileEx: it opens the files itself, outside the
+//   exclusive opens and the temporary-file bookkeeping).
 // - Folders: CreateDirectoryA, DeleteFileA, GetFileAttributesA, GetCurrentDirectoryA; paths go
 //   to the system as the core wrote them (both separators, doubles allowed).
 // - Drives: GetDriveTypeA on "C:\" to "J:\".

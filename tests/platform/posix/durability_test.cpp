@@ -1,9 +1,9 @@
 // What the file layer does to put a copied or downloaded file on the disk before it takes its
 // place, and that a replaced file keeps its permission bits.
 //
-// This program is linked with fsync, syncfs, close and rename wrapped (-Wl,--wrap): the wrappers
-// record every call on a file of the scratch folder, in order, and can make one fail as a failing
-// disk would, while the call itself still happens.
+// This program is linked with fsync, syncfs, close, rename, copy_file_range and sendfile wrapped
+// (-Wl,--wrap): the wrappers record every call on a file of the scratch folder, in order, and can
+// make one fail as a failing disk would, while the call itself still happens.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,11 +12,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "common/open_file.h"
+#include "common/run_state.h"
 #include "files/copy_remove.h"
 #include "files/shortcuts.h"
 #include "platform/file.h"
@@ -29,6 +31,9 @@ int __real_fsync(int fd);
 int __real_syncfs(int fd);
 int __real_close(int fd);
 int __real_rename(const char* from, const char* to);
+ssize_t __real_copy_file_range(int in, loff_t* inOffset, int out, loff_t* outOffset, size_t count,
+                               unsigned flags);
+ssize_t __real_sendfile(int out, int in, off_t* offset, size_t count);
 }
 
 namespace {
@@ -44,8 +49,9 @@ using testing_support::WriteFile;
 struct Observed {
     std::string root;  // empty: record nothing
     std::vector<std::string> calls;
-    std::set<std::string> failFsync;  // paths whose fsync or syncfs reports EIO
-    std::set<std::string> failClose;  // paths whose close reports EIO (after closing)
+    std::set<std::string> failFsync;     // paths whose fsync or syncfs reports EIO
+    std::set<std::string> failClose;     // paths whose close reports EIO (after closing)
+    std::set<std::string> refuseRename;  // paths whose rename is refused with EXDEV (not made)
 };
 Observed g_seen;
 
@@ -98,11 +104,39 @@ extern "C" int __wrap_close(int fd) {
     return Watch("close", fd, __real_close, g_seen.failClose, false);
 }
 
+// A name relative to the current directory, made absolute.
+std::string Absolute(const char* path) {
+    if (path[0] == '/')
+        return path;
+    char cwd[PATH_MAX];
+    return ::getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) + "/" + path : path;
+}
+
 extern "C" int __wrap_rename(const char* from, const char* to) {
-    const std::string a = Relative(from), b = Relative(to);
+    const std::string a = Relative(Absolute(from)), b = Relative(Absolute(to));
     if (!a.empty())
         g_seen.calls.push_back("rename " + a + " " + b);
+    if (g_seen.refuseRename.count(a) != 0) {
+        errno = EXDEV;  // as between two file systems
+        return -1;
+    }
     return __real_rename(from, to);
+}
+
+// The kernel's copies: the call and the file written.
+extern "C" ssize_t __wrap_copy_file_range(int in, loff_t* inOffset, int out, loff_t* outOffset,
+                                          size_t count, unsigned flags) {
+    const std::string path = Relative(PathOf(out));
+    if (!path.empty())
+        g_seen.calls.push_back("copy_file_range " + path);
+    return __real_copy_file_range(in, inOffset, out, outOffset, count, flags);
+}
+
+extern "C" ssize_t __wrap_sendfile(int out, int in, off_t* offset, size_t count) {
+    const std::string path = Relative(PathOf(out));
+    if (!path.empty())
+        g_seen.calls.push_back("sendfile " + path);
+    return __real_sendfile(out, in, offset, count);
 }
 
 namespace {
@@ -145,9 +179,10 @@ TEST_F(Durability, CopyReachesTheDiskBeforeItsRenameAndTheFolderAfterIt) {
     ASSERT_TRUE(G_CopyFile(Game(), "maps\\x.bsp", &screen.item, &screen.overall));
     EXPECT_EQ(ReadFile(scratch / "game/maps/x.bsp"), Bytes(10000));
 
-    // The temporary file is written and closed, flushed whole, renamed, and then its folder is
-    // flushed.
+    // The temporary file is written (by the kernel) and closed, flushed whole, renamed, and then
+    // its folder is flushed.
     const std::vector<std::string> expected = {
+        "copy_file_range game/maps/~x.bsp.tmp",
         "close game/maps/~x.bsp.tmp",
         "fsync game/maps/~x.bsp.tmp 10000",
         "close game/maps/~x.bsp.tmp",
@@ -367,6 +402,168 @@ TEST_F(Durability, ReplacedFileKeepsItsPermissionBits) {
     ASSERT_EQ(::stat((scratch / "game/fresh.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
     ::umask(previousMask);
+}
+
+// A staged file moved into place: it reaches the disk where it is, is renamed over the old file,
+// and then the folder that now holds it is flushed. It is neither copied nor written.
+TEST_F(Durability, MoveReachesTheDiskBeforeItsRenameAndTheFolderAfterIt) {
+    G_ResetRunState();
+    WriteFile(scratch / "maps/x.bsp", Bytes(10000));
+    WriteFile(scratch / "game/maps/x.bsp", "old");
+    {
+        CopyBatch batch(Game(), &screen.item, &screen.overall, nullptr, CopyBatch::Staged::Move);
+        ASSERT_TRUE(batch.Copy("maps\\x.bsp"));
+        ASSERT_TRUE(batch.Commit());
+    }
+    EXPECT_EQ(ReadFile(scratch / "game/maps/x.bsp"), Bytes(10000));
+    EXPECT_FALSE(Exists(scratch / "maps/x.bsp"));
+    const std::vector<std::string> expected = {
+        "close maps/x.bsp",  // opened to be measured, as a copy opens it
+        "fsync maps/x.bsp 10000", "close maps/x.bsp", "rename maps/x.bsp game/maps/x.bsp",
+        "fsync game/maps",        "close game/maps",
+    };
+    EXPECT_EQ(CallsOn({"maps/x.bsp", "game/maps/~x.bsp.tmp", "game/maps"}), expected);
+}
+
+// A batch of moves and a copy (a staged file with a second name is copied, in the kernel): one
+// flush of the file system puts them all on the disk before the first rename, then each folder
+// is flushed once.
+TEST_F(Durability, BatchOfMovesAndCopiesReachesTheDiskOnceBeforeAnyRename) {
+    G_ResetRunState();
+    const std::vector<std::string> names = {"maps/a.bsp", "maps/b.bsp", "textures/c.jpg"};
+    for (const std::string& n : names)
+        WriteFile(scratch / n, Bytes(3000 + n.size()));
+    ASSERT_EQ(::link((scratch / "maps/b.bsp").c_str(), (scratch / "b-second").c_str()), 0);
+    WriteFile(scratch / "game/maps/b.bsp", "old");
+    {
+        CopyBatch batch(Game(), &screen.item, &screen.overall, nullptr, CopyBatch::Staged::Move);
+        for (const std::string& n : names)
+            ASSERT_TRUE(batch.Copy(n));
+        EXPECT_EQ(ReadFile(scratch / "game/maps/b.bsp"), "old");
+        EXPECT_FALSE(Exists(scratch / "game/maps/a.bsp"));
+        ASSERT_TRUE(batch.Commit());
+    }
+    for (const std::string& n : names)
+        EXPECT_EQ(ReadFile(scratch / ("game/" + n)), Bytes(3000 + n.size()));
+    EXPECT_FALSE(Exists(scratch / "maps/a.bsp"));
+    EXPECT_FALSE(Exists(scratch / "textures/c.jpg"));
+    EXPECT_TRUE(Exists(scratch / "maps/b.bsp"));  // copied: it stays for the removal
+
+    std::vector<std::string> flushes, placing;
+    for (const std::string& c : g_seen.calls) {
+        if (c.rfind("fsync", 0) == 0 || c.rfind("syncfs", 0) == 0)
+            flushes.push_back(c);
+        if (c.rfind("rename", 0) == 0 || c.rfind("copy_file_range", 0) == 0 ||
+            c.rfind("sendfile", 0) == 0 || c.rfind("syncfs", 0) == 0)
+            placing.push_back(c);
+    }
+    EXPECT_EQ(flushes, (std::vector<std::string>{"syncfs maps/a.bsp", "fsync game/maps",
+                                                 "fsync game/textures"}));
+    EXPECT_EQ(placing, (std::vector<std::string>{
+                           "copy_file_range game/maps/~b.bsp.tmp",
+                           "syncfs maps/a.bsp",
+                           "rename maps/a.bsp game/maps/a.bsp",
+                           "rename game/maps/~b.bsp.tmp game/maps/b.bsp",
+                           "rename textures/c.jpg game/textures/c.jpg",
+                       }));
+}
+
+// A staged file that cannot be put on the disk is not moved: the batch puts nothing in place and
+// the add-on's files stay as they were.
+TEST_F(Durability, MoveThatCannotReachTheDiskMovesNothing) {
+    G_ResetRunState();
+    WriteFile(scratch / "maps/a.bsp", Bytes(3000));
+    WriteFile(scratch / "maps/b.bsp", Bytes(4000));
+    WriteFile(scratch / "game/maps/a.bsp", "old");
+    g_seen.failFsync.insert("maps/a.bsp");
+    {
+        CopyBatch batch(Game(), &screen.item, &screen.overall, nullptr, CopyBatch::Staged::Move);
+        ASSERT_TRUE(batch.Copy("maps/a.bsp"));
+        ASSERT_TRUE(batch.Copy("maps/b.bsp"));
+        EXPECT_FALSE(batch.Commit());
+    }
+    EXPECT_EQ(ReadFile(scratch / "game/maps/a.bsp"), "old");
+    EXPECT_FALSE(Exists(scratch / "game/maps/b.bsp"));
+    EXPECT_EQ(ReadFile(scratch / "maps/a.bsp"), Bytes(3000));
+    EXPECT_EQ(ReadFile(scratch / "maps/b.bsp"), Bytes(4000));
+    for (const std::string& call : g_seen.calls)
+        EXPECT_NE(call.rfind("rename", 0), 0u) << call;
+}
+
+// A moved file takes the bits of the file it replaces, or a new file's, whatever its own were.
+TEST_F(Durability, MovedFileTakesTheBitsACopyWouldHave) {
+    struct Case {
+        mode_t staged;
+        int replaced;  // the old file's bits, -1 for none
+        mode_t after;
+    };
+    const std::vector<Case> cases = {
+        {0600, 0755, 0755}, {0644, 04755, 0755}, {0755, 0640, 0640},
+        {0600, -1, 0644},   {0755, -1, 0644},    {0444, -1, 0644},
+    };
+    const mode_t previousMask = ::umask(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.staged) + " over " + std::to_string(c.replaced));
+        G_ResetRunState();
+        std::filesystem::remove_all(scratch / "game");
+        WriteFile(scratch / "tools/run.sh", Bytes(3000));
+        ASSERT_EQ(::chmod((scratch / "tools/run.sh").c_str(), c.staged), 0);
+        if (c.replaced >= 0) {
+            WriteFile(scratch / "game/tools/run.sh", "old");
+            ASSERT_EQ(
+                ::chmod((scratch / "game/tools/run.sh").c_str(), static_cast<mode_t>(c.replaced)),
+                0);
+        }
+        {
+            CopyBatch batch(Game(), &screen.item, &screen.overall, nullptr,
+                            CopyBatch::Staged::Move);
+            ASSERT_TRUE(batch.Copy("tools/run.sh"));
+            ASSERT_TRUE(batch.Commit());
+        }
+        EXPECT_FALSE(Exists(scratch / "tools/run.sh"));
+        struct stat st {};
+        ASSERT_EQ(::stat((scratch / "game/tools/run.sh").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.after);
+    }
+    ::umask(previousMask);
+}
+
+// A move the host refuses when it is made (another file system after all) becomes a copy: the
+// file is copied beside its place, flushed, and renamed there; the staged file stays and its
+// removal deletes it.
+TEST_F(Durability, MoveRefusedAtItsRenameIsCopiedInstead) {
+    G_ResetRunState();
+    WriteFile(scratch / "maps/x.bsp", Bytes(10000));
+    WriteFile(scratch / "game/maps/x.bsp", "old");
+    g_seen.refuseRename.insert("maps/x.bsp");
+    {
+        CopyBatch batch(Game(), &screen.item, &screen.overall, nullptr, CopyBatch::Staged::Move);
+        ASSERT_TRUE(batch.Copy("maps\\x.bsp"));
+        ASSERT_TRUE(batch.Commit());
+    }
+    EXPECT_EQ(ReadFile(scratch / "game/maps/x.bsp"), Bytes(10000));
+    EXPECT_EQ(ReadFile(scratch / "maps/x.bsp"), Bytes(10000));
+    EXPECT_FALSE(Exists(scratch / "game/maps/~x.bsp.tmp"));
+    const std::vector<std::string> expected = {
+        "rename maps/x.bsp game/maps/x.bsp",  // refused
+        "copy_file_range game/maps/~x.bsp.tmp",
+        "close maps/x.bsp",  // the staged file, read
+        "fsync game/maps/~x.bsp.tmp 10000",
+        "close game/maps/~x.bsp.tmp",
+        "rename game/maps/~x.bsp.tmp game/maps/x.bsp",
+        "fsync game/maps",
+        "close game/maps",
+    };
+    std::vector<std::string> placing;
+    bool refused = false;
+    for (const std::string& c : CallsOn({"maps/x.bsp", "game/maps/~x.bsp.tmp", "game/maps"})) {
+        refused = refused || c.rfind("rename", 0) == 0;
+        if (refused)
+            placing.push_back(c);
+    }
+    EXPECT_EQ(placing, expected);
+    EXPECT_TRUE(G_RemoveFile(".", "maps\\x.bsp", &screen.item));
+    EXPECT_FALSE(Exists(scratch / "maps/x.bsp"));
 }
 
 }  // namespace
