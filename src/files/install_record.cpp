@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <utility>
 
 #include "common/open_file.h"
@@ -173,6 +174,50 @@ bool AppendText(const std::string& path, const std::string& text) {
         return false;
     }
     return true;
+}
+
+// The copy on the disk under to of what source holds, written beside it and renamed into place;
+// false (nothing left) when it fails.
+bool WriteWhole(std::istream& source, const std::string& to) {
+    const std::string temporary = G_TempFileName(to);
+    std::unique_ptr<File> target =
+        G_OpenFile(temporary.c_str(),
+                   File::modeCreate | File::modeWrite | File::typeBinary | File::modeTemporary,
+                   "G_KeepProgram");
+    if (!target)
+        return false;
+    bool whole = true;
+    try {
+        std::vector<char> buffer(256 * 1024);
+        while (source) {
+            source.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+            if (source.gcount() > 0)
+                target->Write(buffer.data(), static_cast<unsigned>(source.gcount()));
+        }
+        whole = source.eof();
+        target->Close();  // on the disk when it returns
+        if (whole)
+            File::Rename(temporary, to);
+    } catch (const FileException& e) {
+        G_ReportFileException(e, "G_KeepProgram");
+        target->Abort();
+        whole = false;
+    }
+    if (!whole)
+        plat::DeleteFile(temporary);
+    return whole;
+}
+
+// A copy of the running program under to. The program is read without an exclusive open:
+// another copy of it may be running and reading it at the same time, and a running program may
+// be held open by the system.
+bool CopyProgram(const std::string& from, const std::string& to) {
+    std::ifstream source(plat::NativePath(from), std::ios::binary);
+    if (!source) {
+        G_NoteFailure("the program cannot be read: " + plat::DisplayPath(from));
+        return false;
+    }
+    return WriteWhole(source, to);
 }
 
 // A copy of the file at from, on the disk under to; false (nothing left) when it fails.
@@ -434,7 +479,7 @@ std::string InstallRecord::KeepProgram(const std::string& program, const std::st
     const size_t dot = extension.rfind('.');
     extension = dot == std::string::npos ? "" : extension.substr(dot);
     const std::string kept = G_JoinPath(m_folder, base + extension);
-    if (!CopyWhole(program, kept) ||
+    if (!CopyProgram(program, kept) ||
         !CopyWhole(script, G_JoinPath(m_folder, G_StripPath(script))) ||
         !plat::MakeExecutable(kept))
         return {};
