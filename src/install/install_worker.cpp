@@ -178,18 +178,36 @@ class InstallRun {
         }
     }
 
-    // A file the install folder already holds with its size is not copied again; a temporary
-    // file that a run cut off left beside it goes. The copies reach the disk in batches; a copy
-    // that fails ends the run with the copies before it in place.
+    // True when the install folder already holds the file the add-on installs as name: one of
+    // its listed size and, where the line pins a SHA-256, of that digest. Where the add-on folder
+    // holds its own copy and the line pins none, the two must hold the same bytes too: a new file
+    // of the old one's size is installed, never taken for the old one (and then deleted with the
+    // staged copies). Without a staged copy the size alone decides, as it always has.
+    bool AlreadyInstalled(int i, const std::string& name, const std::string& destination,
+                          bool installedInPlace) {
+        if (G_GetFileLengthByName(destination) != SizeAt(i))
+            return false;
+        const std::string& digest = m_digests[static_cast<size_t>(i)];
+        if (!digest.empty())
+            return G_FileHasDigest(destination, digest);
+        if (installedInPlace || !plat::FileExists(name))
+            return true;
+        // Files that cannot both be read (one held open, or one file under two names) keep the
+        // rule of the size.
+        return G_CompareFiles(name, destination) != Likeness::Different;
+    }
+
+    // A file the install folder already holds is not copied again; a temporary file that a run
+    // cut off left beside it goes. The copies reach the disk in batches; a copy that fails ends
+    // the run with the copies before it in place.
     void CopyFiles() {
         m_overall.SetText("Copying files...");
         CopyBatch batch(m_folder, &m_item, &m_overall, &m_record);
+        const bool installedInPlace = plat::SameDirectory(plat::CurrentDirectory(), m_folder);
         for (int i = InstallCount() - 1; i >= 0; --i) {
             const std::string& name = g_files_install[static_cast<size_t>(i)];
             const std::string destination = G_JoinPath(m_folder, name);
-            if (G_GetFileLengthByName(destination) == SizeAt(i) &&
-                (m_digests[static_cast<size_t>(i)].empty() ||
-                 G_FileHasDigest(destination, m_digests[static_cast<size_t>(i)]))) {
+            if (AlreadyInstalled(i, name, destination, installedInPlace)) {
                 const std::string stale = G_TempFileName(destination);
                 if (plat::FileExists(stale))
                     plat::DeleteFile(stale);
