@@ -245,6 +245,39 @@ TEST_F(InstallRun, MissingFileWithoutDownloadFailsAtOnce) {
         EXPECT_NE(c, "overall: Downloading required files...");
 }
 
+// A download killed outright leaves its temporary file in the add-on folder; the next run removes
+// it with the staged copies. Files that only look alike stay: another name's, one the script
+// lists itself (installed in place, it is an installed file).
+TEST_F(InstallRun, AKilledDownloadsTemporaryFileGoesWithTheNextRun) {
+    struct Case {
+        const char* what;
+        bool inPlace;  // the game folder is the add-on folder
+    };
+    for (const Case c : {Case{"into another folder", false}, Case{"in place", true}}) {
+        NoPauses noPauses;
+        ScratchDir scratch;
+        const std::string gameFolder = c.inPlace ? scratch.Path() + "/" : scratch / "game/";
+        WriteFile(gameFolder + "baseq3/pak0.pk3", "pak");
+        WriteFile(scratch / "maps/x.bsp", Bytes(300));
+        WriteFile(scratch / "maps/~x.bsp.tmp", Bytes(100));  // the killed download's
+        WriteFile(scratch / "a.pk3", "a");
+        WriteFile(scratch / "~a.pk3.tmp", "");
+        WriteFile(scratch / "~b.pk3.tmp", "listed");  // listed itself: an add-on's file
+        WriteFile(scratch / "b.pk3", "b");
+        WriteFile(scratch / "~other.pk3.tmp", "not a listed name's");
+        std::map<std::string, std::string> s = sections;
+        s["files_install"] = "maps\\x.bsp,300\r\na.pk3,1\r\n~b.pk3.tmp,6\r\nb.pk3,1";
+        ProgramRun run(scratch, s);
+        Install(run, gameFolder);
+        ASSERT_EQ(Outcome(run), "All done.") << c.what;
+        EXPECT_FALSE(Exists(scratch / "maps/~x.bsp.tmp")) << c.what;
+        EXPECT_FALSE(Exists(scratch / "~a.pk3.tmp")) << c.what;
+        EXPECT_EQ(ReadFile(scratch / "~other.pk3.tmp"), "not a listed name's") << c.what;
+        EXPECT_EQ(ReadFile(gameFolder + "~b.pk3.tmp"), "listed") << c.what;
+        EXPECT_EQ(ReadFile(gameFolder + "maps/x.bsp"), Bytes(300)) << c.what;
+    }
+}
+
 TEST_F(InstallRun, InstallFolderThatIsTheCurrentDirectoryKeepsTheInstalledFiles) {
     NoPauses noPauses;
     WriteFile(dir / "baseq3/pak0.pk3", "pak");
