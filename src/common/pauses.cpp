@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "common/progress_line.h"
 #include "common/run_state.h"
 #include "platform/host.h"
 #include "platform/pause_gate.h"
@@ -26,6 +27,8 @@ void G_PlanPauses(uint64_t plannedMs) {
 }
 
 void G_Pause(unsigned ms) {
+    // A pause holds still what the lines show: all they held back is shown first.
+    G_FlushProgress();
     // A worker that the UI thread holds still waits here, before the pause: the hold is nobody's
     // pause. From here on all the call takes counts.
     plat::PauseGate::Instance().Pass();

@@ -351,6 +351,7 @@ unsigned InstallThreadProc(void* param) {
 }
 
 void G_EndInstall(WorkerDialog* dlg, ui::OutcomeKind kind, const InstallRecord* record) {
+    G_FlushProgress();  // the lines end where the run left them
     ui::Outcome outcome;
     outcome.kind = kind;
     if (record != nullptr && record->Active()) {

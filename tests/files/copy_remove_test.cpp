@@ -158,7 +158,8 @@ TEST_F(LocalFiles, CopyOf10000BytesDrivesBothLines) {
     EXPECT_EQ(ReadFile(scratch / "game/maps/x.bsp"), data);
     EXPECT_EQ(screen.view.Ranges(kItemBar), (std::vector<int>{9, 1}));
     EXPECT_EQ(screen.view.Positions(kItemBar), (std::vector<int>{0, 4, 8, 9, 1}));
-    EXPECT_EQ(screen.view.Positions(kOverallBar), (std::vector<int>{41, 42, 42}));
+    // The third block leaves the overall bar at 42: the view is not told again.
+    EXPECT_EQ(screen.view.Positions(kOverallBar), (std::vector<int>{41, 42}));
     EXPECT_EQ(screen.view.Texts(kItemLabel), (std::vector<std::string>{"", "Copying x.bsp"}));
     EXPECT_EQ(screen.overall.GetPos(), 42);
     EXPECT_EQ(screen.view.inner.State(kItemBar).upper, 1);
@@ -315,9 +316,12 @@ TEST_F(LocalFiles, CopyCutShortLeavesTheOldDestinationIntact) {
     EXPECT_TRUE(checked);
     EXPECT_EQ(ReadFile(scratch / "game/maps/x.bsp"), old);
     EXPECT_EQ(FilesBelow(scratch / "game"), std::vector<std::string>{"maps/x.bsp"});
-    // The lines stay where the copy left them: 64 blocks of 4096 bytes arrived, each shown.
+    // The lines stay where the copy left them: 64 blocks of 4096 bytes arrived, shown as often as
+    // a person could see them (not once a block), rising to the last.
     const std::vector<int> item = screen.view.Positions(kItemBar);
-    ASSERT_EQ(item.size(), 65u);
+    ASSERT_GE(item.size(), 2u);
+    EXPECT_LT(item.size(), 65u);
+    EXPECT_TRUE(std::is_sorted(item.begin(), item.end()));
     EXPECT_EQ(item.back(), 256);
     EXPECT_EQ(screen.view.Positions(kOverallBar).back(), 104);
     EXPECT_EQ(screen.view.inner.State(kItemBar).upper, 585);
