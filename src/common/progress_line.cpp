@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/run_state.h"
@@ -20,10 +22,10 @@ ui::ProgressView* Gate(ui::ProgressView* view) {
     return view;
 }
 
-// The lines that exist, for G_FlushProgress.
+// The lines that exist, with the thread that made each, for G_FlushProgress.
 struct Lines {
     std::mutex mutex;
-    std::vector<ProgressLine*> all;
+    std::vector<std::pair<ProgressLine*, std::thread::id>> all;
 };
 Lines& AllLines() {
     static auto* lines = new Lines;  // never destroyed: a worker may outlive the globals
@@ -33,7 +35,7 @@ Lines& AllLines() {
 void Enlist(ProgressLine* line) {
     Lines& lines = AllLines();
     std::lock_guard<std::mutex> lock(lines.mutex);
-    lines.all.push_back(line);
+    lines.all.emplace_back(line, std::this_thread::get_id());
 }
 
 }  // namespace
@@ -64,19 +66,23 @@ ProgressLine::ProgressLine(const ProgressLine& other)
 ProgressLine::~ProgressLine() {
     Lines& lines = AllLines();
     std::lock_guard<std::mutex> lock(lines.mutex);
-    lines.all.erase(std::remove(lines.all.begin(), lines.all.end(), this), lines.all.end());
+    lines.all.erase(std::remove_if(lines.all.begin(), lines.all.end(),
+                                   [this](const auto& entry) { return entry.first == this; }),
+                    lines.all.end());
 }
 
 void G_FlushProgress() {
-    // Only the worker uses its lines; the list is copied so that no lock is held while a view
-    // call waits on the UI thread.
-    std::vector<ProgressLine*> all;
+    // The lines of the calling thread (the worker makes its own); the list is copied so that no
+    // lock is held while a view call waits on the UI thread, and only this thread ends its lines.
+    std::vector<ProgressLine*> mine;
     {
         Lines& lines = AllLines();
         std::lock_guard<std::mutex> lock(lines.mutex);
-        all = lines.all;
+        for (const auto& [line, thread] : lines.all)
+            if (thread == std::this_thread::get_id())
+                mine.push_back(line);
     }
-    for (ProgressLine* line : all)
+    for (ProgressLine* line : mine)
         line->Flush();
 }
 

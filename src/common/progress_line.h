@@ -91,5 +91,6 @@ class ProgressLine {
     std::chrono::steady_clock::time_point m_refilled = std::chrono::steady_clock::now();
 };
 
-// Hands on what every line holds back (the fixed pauses and the block loops call it).
+// Hands on what every line of the calling thread holds back (the fixed pauses and the block
+// loops call it).
 void G_FlushProgress();

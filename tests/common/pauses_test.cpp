@@ -102,13 +102,20 @@ TEST_F(Pauses, TheBudgetBoundsEveryShapeOfRun) {
 // then a twentieth of 10 s in real time); the shapes are the ones that reach the bound.
 TEST_F(Pauses, TheRealTimeThePausesHoldStaysWithinTheBound) {
     constexpr double kPacing = 0.05;
+#if defined(_WIN32)
+    // The host's sleeps are coarse there (one of 50 us takes a millisecond or more): the rule
+    // keeps the bound by making fewer of them.
+    constexpr double kMostOfTheBound = 0.02;
+#else
+    constexpr double kMostOfTheBound = 0.8;
+#endif
     plat::SetPacing(kPacing);
     for (const Shape& shape : Shapes()) {
         if (Sum(shape.pauses) <= kPauseBudgetMs)
             continue;
         const double held = RunShape(shape, kPacing);
         EXPECT_LE(held, static_cast<double>(kPauseBudgetMs)) << shape.what;
-        EXPECT_GE(held, 0.8 * kPauseBudgetMs) << shape.what;  // and the pauses are still made
+        EXPECT_GE(held, kMostOfTheBound * kPauseBudgetMs) << shape.what;  // pauses are made
         EXPECT_LE(G_PausedSoFar(), kPauseBudgetMs) << shape.what;
     }
 }
