@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app/linux/qt_module_loader.h"
+#include "common/pauses.h"
 #include "files/install_record.h"
 #include "platform/host.h"
 #include "ui/dialog/template_dialog.h"
@@ -222,7 +223,10 @@ void RunWizard(ui::WizardView& view, const Options& options) {
         installer.InitInstance(view);
 }
 
+// Nobody watches an unattended run: it holds none of the pauses that keep a caption still to be
+// read (the dialogs and the terminal keep them).
 int RunUnattended(const Options& options) {
+    G_SetPauseBudget(0);
     ui::UnattendedView view(options.choices, stdout, stderr, [](const ui::UnattendedEnd& end) {
         switch (end.kind) {
             case ui::UnattendedEnd::Kind::Notice:

@@ -75,8 +75,9 @@ struct FailureState {
 // milliseconds before pacing.
 struct PauseState {
     uint64_t plannedMs = 0;
-    uint64_t madeMs = 0;   // the full lengths of the pauses made so far
-    uint64_t spentMs = 0;  // what they held
+    uint64_t madeMs = 0;       // the full lengths of the pauses made so far
+    double spentUs = 0;        // what they held, in microseconds before pacing
+    double mostOverrunUs = 0;  // the longest a sleep has overrun what it was asked, likewise
 };
 
 // The wizard: the presses of Next so far.

@@ -1,5 +1,8 @@
 #include "files/file_helpers.h"
 
+#include <cstring>
+#include <vector>
+
 #include "common/open_file.h"
 #include "common/reports.h"
 #include "platform/host.h"
@@ -47,4 +50,44 @@ void G_CreateDirectories(std::string path) {
     while (G_SplitFirstComponent(head, path)) {
         plat::CreateDirectory(head);
     }
+}
+
+Likeness G_CompareFiles(const std::string& a, const std::string& b) {
+    std::unique_ptr<File> first = G_OpenFile(a.c_str(), File::modeRead | File::typeBinary);
+    if (!first)
+        return Likeness::Unknown;
+    std::unique_ptr<File> second = G_OpenFile(b.c_str(), File::modeRead | File::typeBinary);
+    if (!second) {
+        first->Abort();
+        return Likeness::Unknown;
+    }
+    Likeness result = Likeness::Same;
+    if (G_GetFileLegnth(*first) != G_GetFileLegnth(*second))
+        result = Likeness::Different;
+    constexpr unsigned kPiece = 64 * 1024;
+    std::vector<char> x(kPiece), y(kPiece);
+    try {
+        while (result == Likeness::Same) {
+            const unsigned got = first->Read(x.data(), kPiece);
+            // A file may hand over less than was asked before its end; the other is read to the
+            // same count.
+            unsigned other = 0;
+            while (other < got) {
+                const unsigned n = second->Read(y.data() + other, got - other);
+                if (n == 0)
+                    break;
+                other += n;
+            }
+            if (other != got || std::memcmp(x.data(), y.data(), got) != 0)
+                result = Likeness::Different;
+            else if (got == 0)
+                break;
+        }
+    } catch (const FileException& e) {
+        G_ReportFileException(e, "G_CompareFiles");
+        result = Likeness::Unknown;
+    }
+    first->Abort();
+    second->Abort();
+    return result;
 }

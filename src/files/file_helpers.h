@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/paths.h"
+#include "common/progress_line.h"
 #include "common/run_state.h"
 #include "platform/file.h"
 
@@ -39,10 +40,17 @@ unsigned G_MoveBlock(Source& source, File& destination, std::array<char, kBlockS
 // Creates every directory along the path; the first component is the root and never created.
 void G_CreateDirectories(std::string path);
 
+// Whether two files hold the same bytes: Same, Different, or Unknown when either cannot be read
+// (not there, held open elsewhere, or the same file under two names, which an exclusive open
+// refuses the second time).
+enum class Likeness { Same, Different, Unknown };
+Likeness G_CompareFiles(const std::string& a, const std::string& b);
+
 // The block loop of the copy and the download: moves blocks with nextBlock(missing), which is told
 // how many bytes are still missing and returns the bytes it moved (0 at the end or on failure),
 // until length bytes have arrived or a block moves nothing, and calls progress(count) after each
-// block. Returns the count moved.
+// block; the lines then show what progress told them last (G_FlushProgress). Returns the count
+// moved.
 template <class Count, class NextBlock, class Progress>
 Count G_MoveBlocks(Count length, NextBlock nextBlock, Progress progress) {
     Count count = 0;
@@ -53,5 +61,6 @@ Count G_MoveBlocks(Count length, NextBlock nextBlock, Progress progress) {
         count += static_cast<Count>(moved);
         progress(count);
     }
+    G_FlushProgress();
     return count;
 }

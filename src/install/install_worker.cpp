@@ -1,7 +1,9 @@
 #include "install/install_worker.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,19 @@ class InstallRun {
     // another it counts as missing.
     bool DigestHolds(int i, const std::string& name) {
         return G_CheckRequiredDigest(name, m_digests[static_cast<size_t>(i)], m_folder, &m_item);
+    }
+
+    // True when the script lists name itself (in any case of its letters, with either separator:
+    // names of one file), as a temporary file's name may be.
+    bool Listed(const std::string& name) {
+        const auto key = [](std::string text) {
+            std::replace(text.begin(), text.end(), '\\', '/');
+            return G_AsciiLower(text);
+        };
+        if (m_listed.empty())
+            for (const std::string& entry : g_files_install)
+                m_listed.insert(key(entry));
+        return m_listed.count(key(name)) != 0;
     }
 
     void Start() {
@@ -178,21 +193,39 @@ class InstallRun {
         }
     }
 
-    // A file the install folder already holds with its size is not copied again; a temporary
-    // file that a run cut off left beside it goes. The copies reach the disk in batches; a copy
-    // that fails ends the run with the copies before it in place.
+    // True when the install folder already holds the file the add-on installs as name: one of
+    // its listed size and, where the line pins a SHA-256, of that digest. Where the add-on folder
+    // holds its own copy and the line pins none, the two must hold the same bytes too: a new file
+    // of the old one's size is installed, never taken for the old one (and then deleted with the
+    // staged copies). Without a staged copy the size alone decides, as it always has.
+    bool AlreadyInstalled(int i, const std::string& name, const std::string& destination,
+                          bool installedInPlace) {
+        if (G_GetFileLengthByName(destination) != SizeAt(i))
+            return false;
+        const std::string& digest = m_digests[static_cast<size_t>(i)];
+        if (!digest.empty())
+            return G_FileHasDigest(destination, digest);
+        if (installedInPlace || !plat::FileExists(name))
+            return true;
+        // Files that cannot both be read (one held open, or one file under two names) keep the
+        // rule of the size.
+        return G_CompareFiles(name, destination) != Likeness::Different;
+    }
+
+    // A file the install folder already holds is not copied again; a temporary file that a run
+    // cut off left beside it goes. The copies reach the disk in batches; a copy that fails ends
+    // the run with the copies before it in place.
     void CopyFiles() {
         m_overall.SetText("Copying files...");
         // The staged files go at the end of the run: where they can, they are moved into place.
         CopyBatch batch(m_folder, &m_item, &m_overall, &m_record, CopyBatch::Staged::Move);
+        const bool installedInPlace = plat::SameDirectory(plat::CurrentDirectory(), m_folder);
         for (int i = InstallCount() - 1; i >= 0; --i) {
             const std::string& name = g_files_install[static_cast<size_t>(i)];
             const std::string destination = G_JoinPath(m_folder, name);
-            if (G_GetFileLengthByName(destination) == SizeAt(i) &&
-                (m_digests[static_cast<size_t>(i)].empty() ||
-                 G_FileHasDigest(destination, m_digests[static_cast<size_t>(i)]))) {
+            if (AlreadyInstalled(i, name, destination, installedInPlace)) {
                 const std::string stale = G_TempFileName(destination);
-                if (plat::FileExists(stale))
+                if (!Listed(G_TempFileName(name)) && plat::FileExists(stale))
                     plat::DeleteFile(stale);
                 continue;
             }
@@ -215,14 +248,22 @@ class InstallRun {
     }
 
     // When the install folder is the current directory, the staged copies are the installed
-    // files themselves and stay.
+    // files themselves and stay. A download that was killed outright left its temporary file
+    // ("~name.tmp" beside the name) in the current directory; it goes too, silently. A file of
+    // that name which the script itself lists is never taken for one.
     void RemoveStagedCopies() {
         m_overall.SetText("Removing temporary files...");
         m_item.Setup("", 1, 0);
         const bool installedInPlace = plat::SameDirectory(plat::CurrentDirectory(), m_folder);
         for (int i = InstallCount() - 1; i >= 0; --i) {
+            const std::string& name = g_files_install[static_cast<size_t>(i)];
             if (!installedInPlace)
-                G_RemoveFile(".", g_files_install[static_cast<size_t>(i)], &m_item);
+                G_RemoveFile(".", name, &m_item);
+            if (!name.empty()) {
+                const std::string stale = G_TempFileName(name);
+                if (!Listed(stale) && plat::FileExists(stale))
+                    plat::DeleteFile(stale);
+            }
             m_overall.Step(100);
             G_Pause(250);
         }
@@ -293,6 +334,7 @@ class InstallRun {
     ProgressLine m_overall;
     std::vector<int64_t> m_sizes;        // the listed size of each files_install entry
     std::vector<std::string> m_digests;  // its SHA-256 pin, empty when the line gives none
+    std::set<std::string> m_listed;      // the names files_install lists, as Listed keys them
     int64_t m_total = 0;                 // the overall line's range
     int64_t m_installedBytes = 0;        // what the required files take
     InstallRecord m_record;
@@ -310,6 +352,7 @@ unsigned InstallThreadProc(void* param) {
 }
 
 void G_EndInstall(WorkerDialog* dlg, ui::OutcomeKind kind, const InstallRecord* record) {
+    G_FlushProgress();  // the lines end where the run left them
     ui::Outcome outcome;
     outcome.kind = kind;
     if (record != nullptr && record->Active()) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "common/paths.h"
+#include "common/progress_line.h"
 #include "common/reports.h"
 #include "files/file_helpers.h"
 #include "files/install_record.h"
@@ -118,6 +119,7 @@ class Uninstall {
             m_item->SetPos(1);
             m_overall->Step(1);
         }
+        G_FlushProgress();  // the last file's caption too
         if (m_result.kind == ui::OutcomeKind::Removed) {
             RemoveRecord();
         } else if (m_result.kind == ui::OutcomeKind::RemovedChangesKept) {

@@ -162,7 +162,8 @@ TEST_F(LocalFiles, CopyOf10000BytesDrivesBothLines) {
     EXPECT_EQ(ReadFile(scratch / "game/maps/x.bsp"), data);
     EXPECT_EQ(screen.view.Ranges(kItemBar), (std::vector<int>{9, 1}));
     EXPECT_EQ(screen.view.Positions(kItemBar), (std::vector<int>{0, 4, 8, 9, 1}));
-    EXPECT_EQ(screen.view.Positions(kOverallBar), (std::vector<int>{41, 42, 42}));
+    // The third block leaves the overall bar at 42: the view is not told again.
+    EXPECT_EQ(screen.view.Positions(kOverallBar), (std::vector<int>{41, 42}));
     EXPECT_EQ(screen.view.Texts(kItemLabel), (std::vector<std::string>{"", "Copying x.bsp"}));
     EXPECT_EQ(screen.overall.GetPos(), 42);
     EXPECT_EQ(screen.view.inner.State(kItemBar).upper, 1);
@@ -319,9 +320,12 @@ TEST_F(LocalFiles, CopyCutShortLeavesTheOldDestinationIntact) {
     EXPECT_TRUE(checked);
     EXPECT_EQ(ReadFile(scratch / "game/maps/x.bsp"), old);
     EXPECT_EQ(FilesBelow(scratch / "game"), std::vector<std::string>{"maps/x.bsp"});
-    // The lines stay where the copy left them: 64 blocks of 4096 bytes arrived, each shown.
+    // The lines stay where the copy left them: 64 blocks of 4096 bytes arrived, shown as often as
+    // a person could see them (not once a block), rising to the last.
     const std::vector<int> item = screen.view.Positions(kItemBar);
-    ASSERT_EQ(item.size(), 65u);
+    ASSERT_GE(item.size(), 2u);
+    EXPECT_LT(item.size(), 65u);
+    EXPECT_TRUE(std::is_sorted(item.begin(), item.end()));
     EXPECT_EQ(item.back(), 256);
     EXPECT_EQ(screen.view.Positions(kOverallBar).back(), 104);
     EXPECT_EQ(screen.view.inner.State(kItemBar).upper, 585);
@@ -511,8 +515,13 @@ TEST_F(LocalFiles, AcrossFileSystemsStagedFilesAreCopied) {
         }
         EXPECT_EQ(ReadFile(placed), data);
         EXPECT_EQ(ReadFile(scratch / c.name), data);  // copied: the staged file stays
-        // Every block shown as it was copied.
-        EXPECT_EQ(screen.view.Positions(kItemBar).size(), 300000u / 4096 + 3);
+        // The copy shown as it went, up to its last byte (the batch's commit sets the bar anew
+        // after it).
+        const std::vector<int> shown = screen.view.Positions(kItemBar);
+        const auto last = std::find(shown.begin(), shown.end(), 300000 / 1024);
+        ASSERT_NE(last, shown.end());
+        EXPECT_TRUE(std::is_sorted(shown.begin(), last + 1));
+        EXPECT_GT(last - shown.begin(), 0);
         EXPECT_EQ(screen.overall.GetPos(), 300000 / 4096);
         EXPECT_FALSE(G_RemoveFile(".", "no-such-file", &screen.item));
         if (c.readOnly) {

@@ -2,9 +2,11 @@
 // arithmetic, the four outcomes and leaving during the install.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 
+#include "platform/digest.h"
 #include "platform/host.h"
 #include "platform/pause_gate.h"
 #include "support/wizard_harness.h"
@@ -15,6 +17,17 @@ using namespace wizard_test;
 using namespace ui;
 
 namespace {
+
+std::string Sha256Hex(const std::string& data) {
+    plat::Sha256 hash;
+    hash.Update(data.data(), data.size());
+    std::string hex;
+    for (uint8_t b : hash.Final()) {
+        hex += "0123456789abcdef"[b >> 4];
+        hex += "0123456789abcdef"[b & 15];
+    }
+    return hex;
+}
 
 class InstallRun : public ::testing::Test {
   protected:
@@ -156,17 +169,48 @@ TEST_F(InstallRun, EntryWithoutNameIsShownButNeitherCheckedNorFetched) {
     EXPECT_TRUE(shown);
 }
 
-TEST_F(InstallRun, FileAlreadyInTheGameFolderIsNotCopiedButTheStagedCopyGoes) {
-    NoPauses noPauses;
-    const std::string data = Bytes(5000, 7);
-    WriteFile(game + "maps/x.bsp", data);
-    WriteFile(dir / "maps/x.bsp", Bytes(5000, 8));  // same size, other bytes: no copy
-    sections["files_install"] = "maps/x.bsp,5000";
-    ProgramRun run(dir, sections);
-    Install(run, game);
-    ASSERT_EQ(Outcome(run), "All done.");
-    EXPECT_EQ(ReadFile(game + "maps/x.bsp"), data);
-    EXPECT_FALSE(Exists(dir / "maps/x.bsp"));
+// A file the game folder holds with its listed size is not copied again when it is the add-on's
+// file: the same bytes as the add-on's own copy, the digest the line pins, or (with no copy in the
+// add-on folder) the size alone. A new file of the old one's size is installed, never lost with
+// the staged copies.
+TEST_F(InstallRun, AFileOfTheListedSizeInTheGameFolderIsKeptOnlyWhenItIsTheAddonsFile) {
+    const std::string oldBytes = Bytes(5000, 7);
+    const std::string newBytes = Bytes(5000, 8);
+    struct Case {
+        const char* what;
+        const std::string* staged;  // the add-on folder's copy, none when null
+        bool pinned;                // the line pins the SHA-256 of the new bytes
+        const std::string& expected;
+        bool copied;
+    };
+    const Case cases[] = {
+        {"new bytes of the old size", &newBytes, false, newBytes, true},
+        {"the same bytes", &oldBytes, false, oldBytes, false},
+        {"new bytes, pinned", &newBytes, true, newBytes, true},
+        {"no staged copy", nullptr, false, oldBytes, false},
+    };
+    for (const Case& c : cases) {
+        NoPauses noPauses;
+        ScratchDir scratch;
+        const std::string gameFolder = scratch / "game/";
+        WriteFile(gameFolder + "baseq3/pak0.pk3", "pak");
+        WriteFile(gameFolder + "baseq3/a.pk3", oldBytes);
+        if (c.staged != nullptr)
+            WriteFile(scratch / "baseq3/a.pk3", *c.staged);
+        std::map<std::string, std::string> s = sections;
+        s["files_install"] = "baseq3/a.pk3,5000";
+        if (c.pinned)
+            s["files_install"] += "," + Sha256Hex(newBytes);
+        ProgramRun run(scratch, s);
+        Install(run, gameFolder);
+        ASSERT_EQ(Outcome(run), "All done.") << c.what;
+        EXPECT_TRUE(ReadFile(gameFolder + "baseq3/a.pk3") == c.expected) << c.what;
+        EXPECT_FALSE(Exists(scratch / "baseq3/a.pk3")) << c.what;  // the staged copy goes
+        const std::vector<std::string> captions = Captions(run);
+        EXPECT_EQ(std::count(captions.begin(), captions.end(), "item: Copying a.pk3"),
+                  c.copied ? 1 : 0)
+            << c.what;
+    }
 }
 
 TEST_F(InstallRun, BadCopyKeepsWhatCameBeforeAndTheStagedFiles) {
@@ -200,6 +244,39 @@ TEST_F(InstallRun, MissingFileWithoutDownloadFailsAtOnce) {
     EXPECT_EQ(Outcome(run), "A file could not be fetched.");
     for (const std::string& c : Captions(run))
         EXPECT_NE(c, "overall: Downloading required files...");
+}
+
+// A download killed outright leaves its temporary file in the add-on folder; the next run removes
+// it with the staged copies. Files that only look alike stay: another name's, one the script
+// lists itself (installed in place, it is an installed file).
+TEST_F(InstallRun, AKilledDownloadsTemporaryFileGoesWithTheNextRun) {
+    struct Case {
+        const char* what;
+        bool inPlace;  // the game folder is the add-on folder
+    };
+    for (const Case c : {Case{"into another folder", false}, Case{"in place", true}}) {
+        NoPauses noPauses;
+        ScratchDir scratch;
+        const std::string gameFolder = c.inPlace ? scratch.Path() + "/" : scratch / "game/";
+        WriteFile(gameFolder + "baseq3/pak0.pk3", "pak");
+        WriteFile(scratch / "maps/x.bsp", Bytes(300));
+        WriteFile(scratch / "maps/~x.bsp.tmp", Bytes(100));  // the killed download's
+        WriteFile(scratch / "a.pk3", "a");
+        WriteFile(scratch / "~a.pk3.tmp", "");
+        WriteFile(scratch / "~b.pk3.tmp", "listed");  // listed itself: an add-on's file
+        WriteFile(scratch / "b.pk3", "b");
+        WriteFile(scratch / "~other.pk3.tmp", "not a listed name's");
+        std::map<std::string, std::string> s = sections;
+        s["files_install"] = "maps\\x.bsp,300\r\na.pk3,1\r\n~b.pk3.tmp,6\r\nb.pk3,1";
+        ProgramRun run(scratch, s);
+        Install(run, gameFolder);
+        ASSERT_EQ(Outcome(run), "All done.") << c.what;
+        EXPECT_FALSE(Exists(scratch / "maps/~x.bsp.tmp")) << c.what;
+        EXPECT_FALSE(Exists(scratch / "~a.pk3.tmp")) << c.what;
+        EXPECT_EQ(ReadFile(scratch / "~other.pk3.tmp"), "not a listed name's") << c.what;
+        EXPECT_EQ(ReadFile(gameFolder + "~b.pk3.tmp"), "listed") << c.what;
+        EXPECT_EQ(ReadFile(gameFolder + "maps/x.bsp"), Bytes(300)) << c.what;
+    }
 }
 
 TEST_F(InstallRun, InstallFolderThatIsTheCurrentDirectoryKeepsTheInstalledFiles) {

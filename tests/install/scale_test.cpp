@@ -184,6 +184,45 @@ TEST_F(ScaleRun, HundredsOfFilesFillTheOverallBarOnlyAtTheEnd) {
     EXPECT_GE(G_PausedSoFar(), kPauseBudgetMs - 250);
 }
 
+// A copy of 8,192 blocks tells the view of its progress as a person could see it, not once a
+// block: a few dozen positions on each bar, rising, and both bars end where they must.
+TEST_F(ScaleRun, ABigCopyTellsTheViewAFewTimesNotOnceABlock) {
+    constexpr int kBlocks = 8192;
+    WriteFile(scratch / "maps/big.pk3", std::string(size_t{kBlocks} * 4096, 'b'));
+    g_files_install = {"maps/big.pk3," + std::to_string(kBlocks * 4096)};
+    ScaleDialog dlg(Game());
+    EXPECT_EQ(Run(dlg), "finished");
+    EXPECT_EQ(FileSize(Game() + "maps/big.pk3"), uint64_t{kBlocks} * 4096);
+
+    // The item bar during the copy: its range is the file's KiB, and the positions up to the
+    // full bar of range 1 that closes the copy.
+    const RecordingView& view = dlg.screen.view;
+    std::vector<int> copying;
+    bool inCopy = false;
+    for (const Call& c : view.calls) {
+        if (c.id != ui::IDC_ITEM_PROGRESS)
+            continue;
+        if (c.kind == Call::Range) {
+            if (inCopy)
+                break;
+            inCopy = c.value == kBlocks * 4;
+        } else if (inCopy && c.kind == Call::Pos) {
+            copying.push_back(c.value);
+        }
+    }
+    ASSERT_GE(copying.size(), 2u);
+    EXPECT_LT(copying.size(), 200u);
+    EXPECT_TRUE(std::is_sorted(copying.begin(), copying.end()));
+    EXPECT_EQ(copying.back(), kBlocks * 4);  // the whole file, shown before the bar is closed
+
+    int range = 0;
+    const std::vector<int> overall = OverallPositions(view, range);
+    EXPECT_EQ(range, 200 + 200 + kBlocks);
+    EXPECT_LT(overall.size(), 200u);
+    ASSERT_FALSE(overall.empty());
+    EXPECT_EQ(overall.back(), 1 + 200 + kBlocks);
+}
+
 // A small add-on keeps every pause at its full length: one at the start, five per file, one per
 // deletion, one at the end.
 TEST_F(ScaleRun, ASmallAddonKeepsItsPauses) {

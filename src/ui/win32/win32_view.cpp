@@ -9,6 +9,7 @@
 #include <atomic>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <type_traits>
 #include <vector>
 
@@ -22,6 +23,9 @@ namespace {
 // The private message that carries a call from another thread: lParam points at a
 // std::function<void()> that the UI thread runs while the sender waits.
 constexpr UINT kCallMessage = WM_APP + 0x51;
+// The private message that wakes the UI thread for the calls another thread queued without
+// waiting (captions and progress bars).
+constexpr UINT kQueuedMessage = WM_APP + 0x52;
 
 // The file name buffer of the file-open request.
 constexpr DWORD kFileBufferSize = 256;
@@ -39,6 +43,10 @@ struct Win32View::Impl {
     EventRelay<> relay;
     HICON bigIcon = nullptr;
     HICON smallIcon = nullptr;
+    // Calls of another thread that need no answer, in the order they were made; the UI thread
+    // runs them when woken, and before any call carried to it, so that a later call sees them.
+    std::mutex queueMutex;
+    std::vector<std::function<void()>> queued;
 
     Impl() {
         bigIcon = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(res::kIcon), IMAGE_ICON,
@@ -62,6 +70,52 @@ struct Win32View::Impl {
                 SendMessageA(hwnd, kCallMessage, 0, reinterpret_cast<LPARAM>(&message));
             },
             f);
+    }
+
+    // Runs f on the UI thread without waiting for it: from another thread it is queued (with
+    // all it needs held by value) and the UI thread is woken once for all that is queued.
+    void OnUiLater(std::function<void()> f) {
+        HWND hwnd = dlg.load();
+        if (hwnd == nullptr || GetCurrentThreadId() == uiThread) {
+            RunQueued();
+            f();
+            return;
+        }
+        bool wake;
+        {
+            std::lock_guard<std::mutex> lock(queueMutex);
+            wake = queued.empty();
+            queued.push_back(std::move(f));
+        }
+        if (wake)
+            PostMessageA(hwnd, kQueuedMessage, 0, 0);
+    }
+
+    // On the UI thread: runs what other threads queued.
+    void RunQueued() {
+        std::vector<std::function<void()>> calls;
+        {
+            std::lock_guard<std::mutex> lock(queueMutex);
+            calls.swap(queued);
+        }
+        for (std::function<void()>& call : calls) {
+            try {
+                call();
+            } catch (...) {
+                // Nothing unwinds across threads; the call is lost, as a sent one would be.
+            }
+        }
+    }
+
+    // The same for a control: f(control window) later; an id the dialog lacks does nothing.
+    template <class F>
+    void OnControlLater(int id, F f) {
+        OnUiLater([this, id, f] {
+            HWND hwnd = dlg.load();
+            HWND control = hwnd != nullptr ? GetDlgItem(hwnd, id) : nullptr;
+            if (control != nullptr)
+                f(control);
+        });
     }
 
     // Runs f(control window) on the UI thread; an id the dialog does not have gives a default.
@@ -134,7 +188,11 @@ struct Win32View::Impl {
                 }
                 return FALSE;
             }
+            case kQueuedMessage:
+                RunQueued();
+                return TRUE;
             case kCallMessage: {
+                RunQueued();  // what the sender queued before comes first
                 auto* call = reinterpret_cast<std::function<void()>*>(lParam);
                 try {
                     (*call)();
@@ -191,8 +249,11 @@ void Win32View::RunModal(DialogEvents& events) {
         std::rethrow_exception(failure);
 }
 
+// Captions and bars from the worker are queued, not waited for: a copy or a download never
+// stands still for the dialog's thread. Every call that answers (and every other call) is still
+// carried and waited for, after what was queued before it.
 void Win32View::SetText(int id, const std::string& text) {
-    m_impl->OnControl(id, [&](HWND c) { SetWindowTextA(c, text.c_str()); });
+    m_impl->OnControlLater(id, [text](HWND c) { SetWindowTextA(c, text.c_str()); });
 }
 
 std::string Win32View::GetText(int id) {
@@ -245,19 +306,19 @@ int Win32View::GetLineCount(int id) {
 }
 
 void Win32View::SetRange(int id, int lower, int upper) {
-    m_impl->OnControl(id, [&](HWND c) {
+    m_impl->OnControlLater(id, [lower, upper](HWND c) {
         SendMessageA(c, PBM_SETRANGE32, static_cast<WPARAM>(lower), static_cast<LPARAM>(upper));
     });
 }
 
 void Win32View::SetPos(int id, int pos) {
-    m_impl->OnControl(id,
-                      [&](HWND c) { SendMessageA(c, PBM_SETPOS, static_cast<WPARAM>(pos), 0); });
+    m_impl->OnControlLater(
+        id, [pos](HWND c) { SendMessageA(c, PBM_SETPOS, static_cast<WPARAM>(pos), 0); });
 }
 
 void Win32View::OffsetPos(int id, int delta) {
-    m_impl->OnControl(
-        id, [&](HWND c) { SendMessageA(c, PBM_DELTAPOS, static_cast<WPARAM>(delta), 0); });
+    m_impl->OnControlLater(
+        id, [delta](HWND c) { SendMessageA(c, PBM_DELTAPOS, static_cast<WPARAM>(delta), 0); });
 }
 
 int Win32View::GetPos(int id) {

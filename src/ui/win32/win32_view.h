@@ -13,11 +13,16 @@
 //  [x] every call from another thread carried to the UI thread by SendMessage of a private
 //      message holding the call, and waited for; a message box or the file-open dialog on the
 //      UI thread keeps applying them because both pump sent messages
+//  [x] except texts and the progress bars' range, position and steps: those are queued in order
+//      and the UI thread is woken by one posted message for all queued; a carried call runs what
+//      was queued before it first, so every answer a worker gets sees its earlier calls
 //  [x] message boxes with MessageBoxA, owned by the dialog (no owner before it exists)
 //  [x] the file-open dialog with GetOpenFileNameA: 256-character buffer, the title,
 //      OFN_EXPLORER | OFN_NONETWORKBUTTON | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY
 //
 // Differs from the Windows program
+//  - a worker's captions and bar messages do not wait for the dialog's thread (the Windows
+//    program sent each and waited, once per 4 KiB block of a copy or a download)
 //  - the file-open request's size is OPENFILENAME_SIZE_VERSION_400A: the structure without the
 //    fields later versions append, which is 76 bytes in a 32-bit program and larger in this
 //    64-bit one (a 64-bit comdlg32 refuses 76)

@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -162,6 +163,21 @@ TEST_F(Unattended, TheRealProgramInstallsIntoTheProposedFolderFromFilesAtHand) {
     EXPECT_TRUE(Exists(game + "/baseoa/" + kMotd));
     EXPECT_EQ(ftp.Count("SENT "), 0);
     EXPECT_TRUE(http.Requests().empty());
+}
+
+// Nobody watches an unattended run, so it holds none of the pauses that keep a caption still: the
+// real program at its default pacing installs the example add-on (18 pauses of 250 ms, 4.5 s,
+// when a person watches) in a fraction of that.
+TEST_F(Unattended, TheRealProgramHoldsNoPauseUnattended) {
+    fs::copy_file(kServerFiles + "/" + kReadme, addon + "/baseoa/" + kReadme);
+    fs::copy_file(kServerFiles + "/" + kMotd, addon + "/baseoa/" + kMotd);
+    const auto start = std::chrono::steady_clock::now();
+    const ProgramRun run = Setup({"--unattended", "--accept-licence", "--no-download"});
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(Exists(game + "/baseoa/" + kMotd));
+    EXPECT_LT(seconds, 2.0) << "the pauses of a watched run would hold 4.5 s";
 }
 
 // ---- removing an installed add-on -------------------------------------------------------------

@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -126,6 +127,65 @@ TEST(Win32View, CarriesAWorkersCallsToTheDialogAlsoWhileABoxIsOpen) {
     EXPECT_EQ(r.textWhileBoxOpen, "while the box is open");
     EXPECT_EQ(r.answer, id::No);
     EXPECT_EQ(r.commandThread, GetCurrentThreadId());
+}
+
+// A worker's captions and bar positions do not wait for the dialog's thread: while a handler
+// there is busy (and pumps nothing), a thousand of them return at once; the first call that
+// answers waits, and sees them all applied, in order.
+TEST(Win32View, AWorkersCaptionsAndBarsDoNotWaitForTheDialog) {
+    struct Busy : DialogEvents {
+        explicit Busy(Win32View& v) : view(v) {}
+        Win32View& view;
+        std::thread worker;
+        std::atomic<bool> busy{false};
+        bool returnedWhileBusy = false;
+        int pos = -1;
+        std::string text;
+
+        void OnInitDialog() override {
+            view.SetTitle("win32 busy test");
+            worker = std::thread([this] { Work(); });
+        }
+        void OnCommand(int id) override {
+            if (id != IDC_NEXT_BUTTON)
+                return;
+            busy = true;
+            Sleep(1500);  // the UI thread handles nothing meanwhile
+            busy = false;
+        }
+        void OnCancel() override {}
+        void Work() {
+            HWND dlg = WaitWindow("win32 busy test");
+            if (dlg == nullptr)
+                return;
+            view.SetRange(IDC_ITEM_PROGRESS, 0, 1000);
+            (void)view.GetPos(IDC_ITEM_PROGRESS);  // the range is applied
+            PostMessageA(GetDlgItem(dlg, IDC_NEXT_BUTTON), BM_CLICK, 0, 0);
+            for (int i = 0; i < 500 && !busy; ++i)
+                Sleep(1);
+            for (int i = 1; i <= 1000; ++i) {
+                view.SetPos(IDC_ITEM_PROGRESS, i - 1);
+                view.OffsetPos(IDC_ITEM_PROGRESS, 1);
+                view.SetText(IDC_ITEM_LABEL, "Copying " + std::to_string(i));
+            }
+            returnedWhileBusy = busy;
+            pos = view.GetPos(IDC_ITEM_PROGRESS);
+            text = view.GetText(IDC_ITEM_LABEL);
+            PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+        }
+        ~Busy() override {
+            if (worker.joinable())
+                worker.join();
+        }
+    };
+    Win32View view;
+    Busy events(view);
+    view.RunModal(events);
+    if (events.worker.joinable())
+        events.worker.join();
+    EXPECT_TRUE(events.returnedWhileBusy);
+    EXPECT_EQ(events.pos, 1000);
+    EXPECT_EQ(events.text, "Copying 1000");
 }
 
 // What leaves an event handler ends the dialog and comes out of RunModal.
