@@ -63,7 +63,7 @@ inet::FtpConnection* G_ConnectToFTP(const std::string& address, const std::strin
     DownloadState& state = G_RunState().download;
     return Connect(state.ftp, state.ftpAddress, address, std::to_string(port), "G_ConnectToFTP",
                    [&](inet::Session& session) {
-                       return session.GetFtpConnection(address, user, password, port, false);
+                       return session.GetFtpConnection(address, user, password, port);
                    });
 }
 

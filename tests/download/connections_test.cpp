@@ -209,6 +209,64 @@ TEST_F(Connections, DiagnosticsOfADownloadWithALoginHoldNoPassword) {
     EXPECT_EQ(capture.All().find("Sesame-Of-Bob"), std::string::npos) << capture.All();
 }
 
+// Data connections: passive first, active when the server refuses passive, and the mode a server
+// took is the one its later logins of the run use. curl asks EPSV, then PASV; WinInet asks PASV.
+struct ModeCase {
+    const char* name;
+    const char* refuse;  // what the server refuses: "", "passive", "active"
+    // After two files over two logins (the connection closed between them):
+    int passiveFiles;    // files that came passively
+    int refusedPassive;  // passive tries the server refused
+    bool portAsked;      // at least one PORT or EPRT came
+};
+
+#if defined(_WIN32)
+constexpr int kPassivePerFile = 2;     // PASV for the listing that gives the size, and for the file
+constexpr int kRefusedPassiveTry = 1;  // PASV
+#else
+constexpr int kPassivePerFile = 1;     // EPSV (the size comes by SIZE)
+constexpr int kRefusedPassiveTry = 2;  // EPSV, PASV
+#endif
+
+class FtpDataModes : public ::testing::TestWithParam<ModeCase> {
+  protected:
+    testing_support::ScratchDir scratch;
+    testing_support::NoPauses noPauses;
+};
+
+TEST_P(FtpDataModes, InstallAndRememberTheModeThatWorks) {
+    const ModeCase& c = GetParam();
+    Served s = Ftp({{"a.pk3", Bytes(9000, 1)}, {"b.pk3", Bytes(5000, 2)}});
+    s.refuse = c.refuse;
+    World w({s});
+    EXPECT_EQ(w.Download(1, "a.pk3", 9000), 0);
+    G_ConnectToFTP("", "", "", 0);  // the next file logs in anew
+    EXPECT_EQ(w.Download(1, "b.pk3", 5000), 0);
+    EXPECT_EQ(ReadFile("a.pk3"), Bytes(9000, 1));
+    EXPECT_EQ(ReadFile("b.pk3"), Bytes(5000, 2));
+    EXPECT_GE(w.Ftp(0).Logins(), 2);
+#if defined(_WIN32)
+    const int passive = w.Ftp(0).Count("CMD PASV");
+    EXPECT_EQ(w.Ftp(0).Count("CMD EPSV"), 0);
+#else
+    // curl takes a refused EPSV for "PASV next", so each refused passive try is two commands.
+    const int passive = w.Ftp(0).Count("CMD EPSV") + w.Ftp(0).Count("CMD PASV");
+#endif
+    EXPECT_EQ(passive, c.passiveFiles * kPassivePerFile + c.refusedPassive * kRefusedPassiveTry);
+    // Active mode: PORT, or EPRT (curl's first choice).
+    EXPECT_EQ(w.Ftp(0).Count("CMD PORT ") + w.Ftp(0).Count("CMD EPRT ") > 0, c.portAsked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Download, FtpDataModes,
+                         ::testing::Values(
+                             // Passive for each file; never a PORT.
+                             ModeCase{"BothAllowed", "", 2, 0, false},
+                             ModeCase{"PassiveOnly", "active", 2, 0, false},
+                             // The first file asks passively once, then actively; the second
+                             // login goes straight to PORT.
+                             ModeCase{"ActiveOnly", "passive", 0, 1, true}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 TEST(InternetHost, ScrubStrikesEveryOccurrence) {
     EXPECT_EQ(inet::Scrub("ftp://bob:pw@host/ pw", "pw"), "ftp://bob:****@host/ ****");
     EXPECT_EQ(inet::Scrub("nothing here", "secret"), "nothing here");

@@ -40,6 +40,7 @@ struct Served {
     bool down = false;     // nothing listens at the address
     std::string startDir;  // FTP: where the login places the client
     bool silent = false;   // FTP: accepts and never greets
+    std::string refuse;    // FTP: the kind of data connection refused ("passive", "active")
 };
 
 // An HTTP line serving files, with the behaviours of some of them.
@@ -73,6 +74,7 @@ class World : public testing_support::ProgressLines<ui::HeadlessView> {
                     o.users.emplace_back(s.user, s.password);
                 o.startDir = s.startDir;
                 o.silent = s.silent;
+                o.refuse = s.refuse;
                 m_ftp.back() = std::make_unique<FtpServer>(o);
                 port = m_ftp.back()->Port();
                 root = m_ftp.back()->Root() + "/" + (s.startDir.empty() ? "" : s.startDir + "/");

@@ -229,6 +229,10 @@ FtpServer::FtpServer(FtpOptions options) : m_dir(MakeTempDir("q3ftp")) {
     }
     if (options.silent)
         argv.push_back("--silent");
+    if (!options.refuse.empty()) {
+        argv.push_back("--refuse");
+        argv.push_back(options.refuse);
+    }
     m_process = std::make_unique<ServerProcess>(argv);
 }
 

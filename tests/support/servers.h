@@ -41,6 +41,7 @@ struct FtpOptions {
     bool anonymous = true;
     std::string startDir;  // where a login places the client, relative to the root
     bool silent = false;   // accepts and never greets (logs CONNECT only)
+    std::string refuse;    // "passive" (EPSV, PASV) or "active" (PORT, EPRT): answered 550
 };
 
 class FtpServer {

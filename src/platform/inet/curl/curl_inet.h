@@ -5,8 +5,10 @@
 //   system's as curl finds them (http_proxy, ftp_proxy, no_proxy), the Linux counterpart of
 //   "use the preconfigured proxy".
 // - FTP: one curl handle and connection cache per FtpConnection, so every file of a connection
-//   goes over the one logged-in control connection; active mode with PORT on the control
-//   connection's address (passive: PASV); binary; credentials handed to curl apart from the
+//   goes over the one logged-in control connection; passive data connections first (EPSV, then
+//   PASV), active mode (EPRT, then PORT) on the control connection's address when the server
+//   refuses them, remembered per server for the session (WinInet: its passive flag, then without);
+//   binary; credentials handed to curl apart from the
 //   URL. An empty user and password log in as anonymous.
 //   Paths are relative to the login directory: curl returns there before every transfer on a
 //   reused connection. SetCurrentDirectory only records the directory; the server sees the CWD

@@ -18,9 +18,9 @@ class CurlSession final : public Session {
 
     std::unique_ptr<FtpConnection> GetFtpConnection(const std::string& address,
                                                     const std::string& user,
-                                                    const std::string& password, uint16_t port,
-                                                    bool passive) override {
-        return curlhost::OpenFtpConnection(address, user, password, port, passive, m_waits);
+                                                    const std::string& password,
+                                                    uint16_t port) override {
+        return curlhost::OpenFtpConnection(address, user, password, port, m_ftpModes, m_waits);
     }
     std::unique_ptr<HttpConnection> GetHttpConnection(const std::string& address, uint16_t port,
                                                       bool secure) override {
@@ -31,6 +31,7 @@ class CurlSession final : public Session {
   private:
     std::string m_agent;
     Waits m_waits;
+    std::shared_ptr<curlhost::FtpModes> m_ftpModes = std::make_shared<curlhost::FtpModes>();
 };
 
 }  // namespace
