@@ -3,6 +3,7 @@
 vsftpd, on loopback, from a configuration folder of the test's own.
 
     real_server.py nginx  --dir DIR [--tls NAME] [--tls-version 1.2|1.3] [--route PATH=ACTION ...]
+                          [--second ADDRESS]
     real_server.py vsftpd --dir DIR [--refuse passive|active] [--host ADDRESS]
 
 DIR is the test's folder: everything the server writes (its configuration, pid file, logs and
@@ -11,7 +12,8 @@ served lie below DIR/root (nginx: DIR/root for the first host, DIR/root2 for the
 Prints the port the server listens on as its first line of output once it accepts connections,
 then runs until SIGTERM, which stops the server. A missing program prints "ERROR <why>" instead.
 
-nginx listens on 127.0.0.1 and on 127.0.0.2 (the second host, its port in DIR/port2), each
+nginx listens on 127.0.0.1 and on 127.0.0.2 or --second's address (::1 for IPv6; the second
+host, its port in DIR/port2), each
 with its own root, plain HTTP or, with --tls NAME, HTTPS with $Q3_TEST_CERTS/NAME.pem (made by
 tools/make_test_certs.py) limited to one TLS version (1.3 unless given). HTTP/2 is offered over
 TLS. A --route PATH=ACTION on the first host: "302 URL" redirects there ({port2} in URL is the
@@ -82,10 +84,12 @@ def nginx_config(args, d, port, port2):
         else:
             raise SystemExit("unknown route action: " + action)
     servers = ""
-    for host, p, root, extra in (("127.0.0.1", port, "root", routes), ("127.0.0.2", port2, "root2", "")):
+    for host, p, root, extra in (("127.0.0.1", port, "root", routes),
+                                 (args.second, port2, "root2", "")):
+        listen = "[%s]" % host if ":" in host else host
         servers += ("  server {\n    listen %s:%d%s;\n    server_name _;\n%s"
                     "    root %s;\n%s    location / { }\n  }\n"
-                    % (host, p, ssl, tls, os.path.join(d, root), extra))
+                    % (listen, p, ssl, tls, os.path.join(d, root), extra))
     # One process, as the tester: it reads the files the test wrote wherever its folder lies.
     return ("pid %s;\nerror_log %s info;\n"
             "events { worker_connections 64; }\n"
@@ -150,6 +154,7 @@ def main():
     parser.add_argument("--route", action="append", default=[])
     parser.add_argument("--refuse", choices=["passive", "active"])
     parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--second", default="127.0.0.2")
     args = parser.parse_args()
 
     program = NGINX if args.server == "nginx" else VSFTPD
@@ -168,7 +173,7 @@ def main():
     for _ in range(5):
         port = free_port(args.host)
         if args.server == "nginx":
-            port2 = free_port("127.0.0.2")
+            port2 = free_port(args.second)
             with open(os.path.join(d, "port2"), "w") as f:
                 f.write("%d\n" % port2)
             conf = os.path.join(d, "nginx.conf")

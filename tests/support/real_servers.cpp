@@ -1,5 +1,16 @@
 #include "support/real_servers.h"
 
+#if defined(_WIN32)
+// clang-format off
+#include <winsock2.h>
+#include <ws2tcpip.h>
+// clang-format on
+#else
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -43,6 +54,31 @@ std::string RealServerMissing(const std::string& program) {
            (program == "nginx" ? "nginx-light" : program) + "; tools/deps installs it)";
 }
 
+bool HasIpv6Loopback() {
+#if defined(_WIN32)
+    WSADATA data;
+    if (::WSAStartup(MAKEWORD(2, 2), &data) != 0)
+        return false;
+    SOCKET s = ::socket(AF_INET6, SOCK_STREAM, IPPROTO_TCP);
+    if (s == INVALID_SOCKET)
+        return false;
+#else
+    int s = ::socket(AF_INET6, SOCK_STREAM, 0);
+    if (s < 0)
+        return false;
+#endif
+    sockaddr_in6 at{};
+    at.sin6_family = AF_INET6;
+    at.sin6_addr = in6addr_loopback;
+    const bool bound = ::bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+#if defined(_WIN32)
+    ::closesocket(s);
+#else
+    ::close(s);
+#endif
+    return bound;
+}
+
 Nginx::Nginx(const NginxOptions& options) : m_dir(MakeTempDir("q3nginx")) {
     m_root = m_dir + "/root";
     m_root2 = m_dir + "/root2";
@@ -50,6 +86,7 @@ Nginx::Nginx(const NginxOptions& options) : m_dir(MakeTempDir("q3nginx")) {
     if (!options.tls.empty()) {
         argv.insert(argv.end(), {"--tls", options.tls, "--tls-version", options.tlsVersion});
     }
+    argv.insert(argv.end(), {"--second", options.second});
     for (const auto& [path, action] : options.routes)
         argv.insert(argv.end(), {"--route", path + "=" + action});
     m_process = std::make_unique<ServerProcess>(argv);

@@ -18,6 +18,8 @@ namespace testing_support {
 // Why a real server cannot run on this machine ("nginx" or "vsftpd"): its program is missing.
 // Empty when it can.
 std::string RealServerMissing(const std::string& program);
+// Whether a server can listen on the IPv6 loopback address ::1 here.
+bool HasIpv6Loopback();
 
 struct NginxOptions {
     std::string tls;                 // a certificate of tools/make_test_certs.py; empty: plain HTTP
@@ -25,9 +27,11 @@ struct NginxOptions {
     // Paths of the first host and what they answer: "302 URL" ({port2} stands for the second
     // host's port) or "404".
     std::vector<std::pair<std::string, std::string>> routes;
+    std::string second = "127.0.0.2";  // the second host's address ("::1" for IPv6)
 };
 
-// nginx on 127.0.0.1 and 127.0.0.2, each host with its own port and root.
+// nginx on 127.0.0.1 and a second address (127.0.0.2 unless chosen), each with its own port and
+// root.
 class Nginx {
   public:
     explicit Nginx(const NginxOptions& options = {});
@@ -35,7 +39,7 @@ class Nginx {
     uint16_t Port() const { return m_process->Port(); }
     uint16_t Port2() const { return m_port2; }
     const std::string& Root() const { return m_root; }    // 127.0.0.1's files
-    const std::string& Root2() const { return m_root2; }  // 127.0.0.2's files
+    const std::string& Root2() const { return m_root2; }  // the second host's files
     // The access log: "<address>:<port> <connection> <protocol> <tls version> "<request line>"
     // <status> <bytes>", one line per request.
     std::vector<std::string> LogLines() const;

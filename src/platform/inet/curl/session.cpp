@@ -11,6 +11,13 @@ namespace inet {
 
 namespace {
 
+// The host as a URL names it: an IPv6 address in brackets.
+std::string UrlHost(const std::string& address) {
+    if (address.find(':') == std::string::npos || address.front() == '[')
+        return address;
+    return "[" + address + "]";
+}
+
 class CurlSession final : public Session {
   public:
     CurlSession(std::string agent, const Waits& waits)
@@ -20,11 +27,12 @@ class CurlSession final : public Session {
                                                     const std::string& user,
                                                     const std::string& password,
                                                     uint16_t port) override {
-        return curlhost::OpenFtpConnection(address, user, password, port, m_ftpModes, m_waits);
+        return curlhost::OpenFtpConnection(UrlHost(address), user, password, port, m_ftpModes,
+                                           m_waits);
     }
     std::unique_ptr<HttpConnection> GetHttpConnection(const std::string& address, uint16_t port,
                                                       bool secure) override {
-        return curlhost::OpenHttpConnection(address, port, secure, m_agent, m_waits);
+        return curlhost::OpenHttpConnection(UrlHost(address), port, secure, m_agent, m_waits);
     }
     void Close() override {}
 

@@ -112,6 +112,14 @@ unsigned BlockReader::Read(void* buffer, unsigned count) {
 
 namespace {
 
+// The server's name as InternetConnectA takes it: an IPv6 address in brackets, which wine's
+// WinInet needs to resolve it over FTP and to write the Host header of an HTTP request.
+std::string ServerName(const std::string& address) {
+    if (address.find(':') == std::string::npos || address.front() == '[')
+        return address;
+    return "[" + address + "]";
+}
+
 class WinInetSession final : public Session {
   public:
     WinInetSession(HINTERNET session, const Waits& waits) : m_session(session), m_waits(waits) {}
@@ -124,13 +132,15 @@ class WinInetSession final : public Session {
         if (!m_session)
             throw wininethost::MakeError(ERROR_INTERNET_INCORRECT_HANDLE_STATE, password);
         return wininethost::OpenFtpConnection(
-            {m_session.Get(), address, user, password, port, m_waits.reply}, m_ftpModes);
+            {m_session.Get(), ServerName(address), user, password, port, m_waits.reply},
+            m_ftpModes);
     }
     std::unique_ptr<HttpConnection> GetHttpConnection(const std::string& address, uint16_t port,
                                                       bool secure) override {
         if (!m_session)
             throw wininethost::MakeError(ERROR_INTERNET_INCORRECT_HANDLE_STATE, std::string());
-        return wininethost::OpenHttpConnection(m_session.Get(), address, port, secure, m_waits);
+        return wininethost::OpenHttpConnection(m_session.Get(), ServerName(address), port, secure,
+                                               m_waits);
     }
     void Close() override { m_session.Reset(); }
 
