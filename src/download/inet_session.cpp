@@ -53,6 +53,7 @@ inet::Session* G_ManageInetSession(bool open) {
         state.session = inet::OpenSession(kAgentName, G_RunState().settings.waits);
     } catch (const InternetException& e) {
         G_ReportInetException(e, "G_ManageInetSession");
+        G_NoteFailure("the internet client could not be started");
         return nullptr;
     }
     return state.session.get();

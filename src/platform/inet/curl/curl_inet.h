@@ -34,4 +34,19 @@
 //   active mode) within the reply bound; then a transfer that moves no byte within the stall
 //   bound fails. curl bounds the connections; the transfer's own watch bounds the rest.
 // - The agent name and every added header line go out with their control characters as spaces.
+// - libcurl is loaded at the first internet call (curl_library.cpp). Without it no session opens:
+//   OpenSession throws "libcurl could not be loaded: " and the loader's message.
 #pragma once
+
+#include <string>
+
+namespace inet::curlhost {
+
+// The file libcurl is loaded from ("libcurl.so.4"). For tests, which name one that is not there
+// to meet a machine without libcurl; it counts only before the first internet call of the
+// process.
+void SetLibraryName(const std::string& name);
+// The loader's message when libcurl could not be loaded; empty when it was (loads it first).
+std::string LibraryError();
+
+}  // namespace inet::curlhost

@@ -3,6 +3,7 @@
 
 #include <mutex>
 
+#include "platform/inet/curl/curl_inet.h"
 #include "platform/inet/curl/ftp.h"
 #include "platform/inet/curl/transfer.h"
 #include "platform/inet/inet.h"
@@ -45,6 +46,8 @@ class CurlSession final : public Session {
 }  // namespace
 
 std::unique_ptr<Session> OpenSession(const std::string& agent, const Waits& waits) {
+    if (const std::string missing = curlhost::LibraryError(); !missing.empty())
+        throw curlhost::MakeError(err::kInternalError, "libcurl could not be loaded: " + missing);
     static std::once_flag once;
     static CURLcode started = CURLE_OK;
     std::call_once(once, [] { started = curl_global_init(CURL_GLOBAL_DEFAULT); });
