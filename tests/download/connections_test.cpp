@@ -210,23 +210,19 @@ TEST_F(Connections, DiagnosticsOfADownloadWithALoginHoldNoPassword) {
 }
 
 // Data connections: passive first, active when the server refuses passive, and the mode a server
-// took is the one its later logins of the run use. curl asks EPSV, then PASV; WinInet asks PASV.
+// took is the one its later logins of the run use. curl asks EPSV, then PASV; WinInet asks PASV,
+// and for the listing that gives it the size as well as for the file.
 struct ModeCase {
     const char* name;
-    const char* refuse;  // what the server refuses: "", "passive", "active"
-    // After two files over two logins (the connection closed between them):
-    int passiveFiles;    // files that came passively
-    int refusedPassive;  // passive tries the server refused
-    bool portAsked;      // at least one PORT or EPRT came
+    const char* refuse;       // what the server refuses: "", "passive", "active", "epsv"
+    const char* pasvAddress;  // what its PASV answers name instead of its own address
+    // After two files over two logins (the connection closed between them): the EPSV and PASV
+    // commands the server saw, and whether a PORT or EPRT came, on Linux and under wine.
+    int passiveAsks;
+    bool activeAsked;
+    int passiveAsksWine;
+    bool activeAskedWine;
 };
-
-#if defined(_WIN32)
-constexpr int kPassivePerFile = 2;     // PASV for the listing that gives the size, and for the file
-constexpr int kRefusedPassiveTry = 1;  // PASV
-#else
-constexpr int kPassivePerFile = 1;     // EPSV (the size comes by SIZE)
-constexpr int kRefusedPassiveTry = 2;  // EPSV, PASV
-#endif
 
 class FtpDataModes : public ::testing::TestWithParam<ModeCase> {
   protected:
@@ -238,6 +234,7 @@ TEST_P(FtpDataModes, InstallAndRememberTheModeThatWorks) {
     const ModeCase& c = GetParam();
     Served s = Ftp({{"a.pk3", Bytes(9000, 1)}, {"b.pk3", Bytes(5000, 2)}});
     s.refuse = c.refuse;
+    s.pasvAddress = c.pasvAddress;
     World w({s});
     EXPECT_EQ(w.Download(1, "a.pk3", 9000), 0);
     G_ConnectToFTP("", "", "", 0);  // the next file logs in anew
@@ -245,27 +242,33 @@ TEST_P(FtpDataModes, InstallAndRememberTheModeThatWorks) {
     EXPECT_EQ(ReadFile("a.pk3"), Bytes(9000, 1));
     EXPECT_EQ(ReadFile("b.pk3"), Bytes(5000, 2));
     EXPECT_GE(w.Ftp(0).Logins(), 2);
-#if defined(_WIN32)
-    const int passive = w.Ftp(0).Count("CMD PASV");
-    EXPECT_EQ(w.Ftp(0).Count("CMD EPSV"), 0);
-#else
-    // curl takes a refused EPSV for "PASV next", so each refused passive try is two commands.
     const int passive = w.Ftp(0).Count("CMD EPSV") + w.Ftp(0).Count("CMD PASV");
+    const bool active = w.Ftp(0).Count("CMD PORT ") + w.Ftp(0).Count("CMD EPRT ") > 0;
+#if defined(_WIN32)
+    EXPECT_EQ(w.Ftp(0).Count("CMD EPSV"), 0);
+    EXPECT_EQ(passive, c.passiveAsksWine);
+    EXPECT_EQ(active, c.activeAskedWine);
+#else
+    EXPECT_EQ(passive, c.passiveAsks);
+    EXPECT_EQ(active, c.activeAsked);
 #endif
-    EXPECT_EQ(passive, c.passiveFiles * kPassivePerFile + c.refusedPassive * kRefusedPassiveTry);
-    // Active mode: PORT, or EPRT (curl's first choice).
-    EXPECT_EQ(w.Ftp(0).Count("CMD PORT ") + w.Ftp(0).Count("CMD EPRT ") > 0, c.portAsked);
 }
 
-INSTANTIATE_TEST_SUITE_P(Download, FtpDataModes,
-                         ::testing::Values(
-                             // Passive for each file; never a PORT.
-                             ModeCase{"BothAllowed", "", 2, 0, false},
-                             ModeCase{"PassiveOnly", "active", 2, 0, false},
-                             // The first file asks passively once, then actively; the second
-                             // login goes straight to PORT.
-                             ModeCase{"ActiveOnly", "passive", 0, 1, true}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Download, FtpDataModes,
+    ::testing::Values(
+        // Passive for each file; never an active try.
+        ModeCase{"BothAllowed", "", "", 2, false, 4, false},
+        ModeCase{"PassiveOnly", "active", "", 2, false, 4, false},
+        // The first file asks passively once (curl: EPSV and PASV), then actively; the second
+        // login goes straight to active mode.
+        ModeCase{"ActiveOnly", "passive", "", 2, true, 1, true},
+        // An older server without EPSV: curl asks PASV after it, at each login.
+        ModeCase{"NoEpsv", "epsv", "", 4, false, 4, false},
+        // A server behind NAT naming an address where nothing listens: curl connects to the
+        // address it logged in to; WinInet to the one named, which fails, and turns to active.
+        ModeCase{"PasvNamesAnotherAddress", "epsv", "127.0.0.9", 4, false, 1, true}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(InternetHost, ScrubStrikesEveryOccurrence) {
     EXPECT_EQ(inet::Scrub("ftp://bob:pw@host/ pw", "pw"), "ftp://bob:****@host/ ****");

@@ -233,6 +233,10 @@ FtpServer::FtpServer(FtpOptions options) : m_dir(MakeTempDir("q3ftp")) {
         argv.push_back("--refuse");
         argv.push_back(options.refuse);
     }
+    if (!options.pasvAddress.empty()) {
+        argv.push_back("--pasv-address");
+        argv.push_back(options.pasvAddress);
+    }
     m_process = std::make_unique<ServerProcess>(argv);
 }
 

@@ -125,6 +125,10 @@ class CurlFtpConnection final : public FtpConnection {
             curl_easy_setopt(easy, CURLOPT_FTPPORT, "-");
         } else {
             curl_easy_setopt(easy, CURLOPT_FTP_USE_EPSV, 1L);  // EPSV, then PASV when refused
+            // The data connection goes to the control connection's address, whatever a PASV
+            // answer names: a server behind NAT often names its private one, and no answer may
+            // send the client to another host.
+            curl_easy_setopt(easy, CURLOPT_FTP_SKIP_PASV_IP, 1L);
         }
         // Credentials go to curl apart from the URL. None at all is curl's anonymous login.
         if (!m_user.empty() || !m_password.empty()) {

@@ -1,4 +1,5 @@
 // FTP over WinInet: one logged-in control connection per FtpConnection.
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -103,7 +104,7 @@ class WinInetFtpConnection final : public FtpConnection {
         if (!m_connection)
             throw MakeError(ERROR_INTERNET_INCORRECT_HANDLE_STATE, m_server.password);
         const std::string wire = WirePath(name);
-        HINTERNET file = InEitherMode([&] {
+        HINTERNET file = InEitherMode(wire, [&] {
             return ::FtpOpenFileA(m_connection.Get(), wire.c_str(), GENERIC_READ,
                                   FTP_TRANSFER_TYPE_BINARY, kContext);
         });
@@ -117,7 +118,7 @@ class WinInetFtpConnection final : public FtpConnection {
         WIN32_FIND_DATAA entry{};
         HINTERNET find = nullptr;
         try {
-            find = InEitherMode([&] {
+            find = InEitherMode(wire, [&] {
                 return ::FtpFindFirstFileA(m_connection.Get(), wire.c_str(), &entry,
                                            INTERNET_FLAG_RELOAD, kContext);
             });
@@ -140,19 +141,41 @@ class WinInetFtpConnection final : public FtpConnection {
         return m_loginDir + wire;
     }
 
-    // open() makes a data connection and returns its handle, or null. WinInet tells no refused
-    // PASV or PORT from a missing file, so until a data connection to this server has worked,
-    // a failure is tried once more over a fresh login in the other mode; the mode that works is
-    // the server's for the rest of the session. Throws the first failure when neither does.
+    // Whether the server says that path is not there: SIZE, over the control connection alone,
+    // answered 550. A name that holds a control character is not asked.
+    bool ServerLacks(const std::string& path) {
+        for (char c : path)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                return false;
+        // Servers answer SIZE in binary mode only (a listing leaves the connection in ASCII).
+        ::FtpCommandA(m_connection.Get(), FALSE, FTP_TRANSFER_TYPE_BINARY, "TYPE I", kContext,
+                      nullptr);
+        const std::string command = "SIZE " + path;
+        if (::FtpCommandA(m_connection.Get(), FALSE, FTP_TRANSFER_TYPE_BINARY, command.c_str(),
+                          kContext, nullptr))
+            return false;
+        char answer[512] = {};
+        DWORD error = 0;
+        DWORD length = sizeof answer;
+        if (!::InternetGetLastResponseInfoA(&error, answer, &length))
+            return false;
+        return std::string(answer, std::min<size_t>(length, sizeof answer)).find("550") == 0;
+    }
+
+    // open() makes a data connection for path and returns its handle, or null. WinInet tells no
+    // refused PASV or PORT from a missing file, so until a data connection to this server has
+    // worked, a failure for a file the server does not say is missing is tried once more over a
+    // fresh login in the other mode; the mode that works is the server's for the rest of the
+    // session. Throws the first failure when neither does.
     template <class Open>
-    HINTERNET InEitherMode(Open open) {
+    HINTERNET InEitherMode(const std::string& path, Open open) {
         HINTERNET handle = open();
         if (handle != nullptr) {
             m_mode.known = true;
             return handle;
         }
         InternetException first = LastError(m_server.password);
-        if (m_mode.known)
+        if (m_mode.known || ServerLacks(path))
             throw first;
         try {
             Handle other = Login(m_server, m_mode.active);
