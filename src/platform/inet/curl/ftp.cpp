@@ -9,12 +9,12 @@ namespace {
 
 // A failure that says the data connection could not be made in the mode asked for: the server
 // refused EPSV and PASV or what they named could not be reached (passive), or it refused PORT or
-// never connected back (active). Everything else (a missing file, a refused login) is the same in
-// either mode.
+// never connected back (active: behind a NAT router the wait for that ends in a time-out). Every
+// other failure (a missing file, a refused login) is the same in either mode.
 bool ModeFailed(CURLcode code, bool active) {
     if (active)
         return code == CURLE_FTP_PORT_FAILED || code == CURLE_FTP_ACCEPT_FAILED ||
-               code == CURLE_FTP_ACCEPT_TIMEOUT;
+               code == CURLE_FTP_ACCEPT_TIMEOUT || code == CURLE_OPERATION_TIMEDOUT;
     return code == CURLE_FTP_WEIRD_PASV_REPLY || code == CURLE_FTP_WEIRD_227_FORMAT ||
            code == CURLE_FTP_CANT_GET_HOST || code == CURLE_COULDNT_CONNECT;
 }
