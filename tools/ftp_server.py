@@ -12,6 +12,11 @@ on its first line of output. With --log FILE, writes one line per event, flushed
     INCOMPLETE <path>
     DISCONNECT
 --start-dir DIR places every login in DIR (relative to the root) instead of the root.
+--refuse passive answers 550 to EPSV and PASV; --refuse active answers 550 to PORT and EPRT
+(a server behind a firewall that allows one kind of data connection only); --refuse epsv
+answers 550 to EPSV only (an older server).
+--pasv-address ADDR names ADDR in PASV answers instead of the server's own (a server behind NAT
+that names another address than the one the client reached).
 --silent makes it a server that never greets: it accepts every connection, logs CONNECT and
 sends nothing, holding the connection until the client closes it.
 Run with /usr/bin/python3 (where Debian's python3-pyftpdlib lives).
@@ -58,6 +63,8 @@ def main():
     parser.add_argument("--no-anonymous", action="store_true")
     parser.add_argument("--start-dir", default="")
     parser.add_argument("--silent", action="store_true")
+    parser.add_argument("--refuse", choices=["passive", "active", "epsv"])
+    parser.add_argument("--pasv-address")
     args = parser.parse_args()
     if args.silent:
         return never_greet(args)
@@ -91,6 +98,26 @@ def main():
                 write("CMD " + line)
             return super().pre_process_command(line, cmd, arg)
 
+        def ftp_EPSV(self, line):
+            if args.refuse in ("passive", "epsv"):
+                return self.respond("550 Passive mode is not allowed here.")
+            return super().ftp_EPSV(line)
+
+        def ftp_PASV(self, line):
+            if args.refuse == "passive":
+                return self.respond("550 Passive mode is not allowed here.")
+            return super().ftp_PASV(line)
+
+        def ftp_PORT(self, line):
+            if args.refuse == "active":
+                return self.respond("550 Active mode is not allowed here.")
+            return super().ftp_PORT(line)
+
+        def ftp_EPRT(self, line):
+            if args.refuse == "active":
+                return self.respond("550 Active mode is not allowed here.")
+            return super().ftp_EPRT(line)
+
         def on_login(self, username):
             write("LOGIN " + username)
             if args.start_dir:
@@ -110,6 +137,8 @@ def main():
     Handler.authorizer = authorizer
     Handler.banner = "q3 test server ready."
     Handler.permit_foreign_addresses = False
+    if args.pasv_address:
+        Handler.masquerade_address = args.pasv_address
     Handler.auth_failed_timeout = 0  # refuse a wrong password at once
     logging.basicConfig(level=logging.CRITICAL)
 

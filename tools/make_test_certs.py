@@ -7,8 +7,9 @@ DIR/ca.crt is a certificate authority made for this run alone (its key is not ke
 server certificate comes as NAME.pem, the certificate followed by its key, for
 tools/http_server.py --tls NAME:
 
-    good        signed by the CA, for 127.0.0.1, 127.0.0.2 and localhost (DNS and IP names:
-                wine's WinInet matches the host against DNS names only)
+    good        signed by the CA, for 127.0.0.1, 127.0.0.2, ::1 and localhost (DNS and IP names,
+                and [::1] as a DNS name: wine's WinInet matches the host, brackets and all,
+                against DNS names only)
     expired     the same, but its dates ended yesterday
     otherhost   signed by the CA, for other.invalid only
     selfsigned  for the same names, signed by itself
@@ -64,7 +65,9 @@ def main():
 
     local = [x509.DNSName("127.0.0.1"), x509.DNSName("127.0.0.2"), x509.DNSName("localhost"),
              x509.IPAddress(ipaddress.ip_address("127.0.0.1")),
-             x509.IPAddress(ipaddress.ip_address("127.0.0.2"))]
+             x509.IPAddress(ipaddress.ip_address("127.0.0.2")),
+             x509.DNSName("::1"), x509.DNSName("[::1]"),
+             x509.IPAddress(ipaddress.ip_address("::1"))]
 
     def server(file, names, start, end, self_signed=False):
         k = key()

@@ -3,8 +3,8 @@
 (the Windows build's tests under wine).
 
 Listens on 127.0.0.1 (a free port, printed on the first line of output, or written to
---port-file). A client connects, sends one line: the server's script name (ftp_server.py or
-http_server.py, nothing else) and its arguments, separated by tabs, with paths already in Linux
+--port-file). A client connects, sends one line: the server's script name (ftp_server.py,
+http_server.py or real_server.py, nothing else) and its arguments, separated by tabs, with paths already in Linux
 form. The broker starts the script from tools/ with /usr/bin/python3, answers with the port the
 server reports (or "ERROR <text>"), and stops the server (SIGTERM, then SIGKILL) as soon as the
 client closes the connection. Every server still running is stopped when the broker ends.
@@ -18,7 +18,7 @@ import sys
 import threading
 
 TOOLS = os.path.dirname(os.path.abspath(__file__))
-ALLOWED = {"ftp_server.py", "http_server.py"}
+ALLOWED = {"ftp_server.py", "http_server.py", "real_server.py"}
 children = set()
 children_lock = threading.Lock()
 

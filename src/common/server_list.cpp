@@ -38,7 +38,115 @@ uint16_t PortNumber(const std::string& text) {
     return value <= 65535 ? static_cast<uint16_t>(value) : 0;
 }
 
+// The line's rest after "//" when its host is an IPv6 address in brackets: "[::1]/path",
+// "[::1]:2121/path", "user:password@[::1]/path" (a login only when its "@" comes before the
+// first "/"). Any other rest is not of this form and returns false with found unset; found set
+// with false means the form is broken (no "]", no address, a bad port, nothing but a port).
+struct Bracketed {
+    std::string user, password, address, path;
+    uint16_t port = 0;
+};
+bool ParseBracketed(const std::string& rest, bool& found, Bracketed& out) {
+    found = false;
+    const size_t slash = rest.find('/');
+    const size_t at = rest.find('@');
+    size_t host = 0;
+    if (at != std::string::npos && (slash == std::string::npos || at < slash)) {
+        if (at + 1 >= rest.size() || rest[at + 1] != '[')
+            return false;
+        host = at + 1;
+        std::string login = rest.substr(0, at);
+        // As in every line: the first ":" ends the user name; without one, all is the password.
+        const size_t colon = login.find(':');
+        if (colon != std::string::npos) {
+            out.user = login.substr(0, colon);
+            out.password = login.substr(colon + 1);
+        } else {
+            out.password = login;
+        }
+    } else if (rest.empty() || rest[0] != '[') {
+        return false;
+    }
+    found = true;
+    const size_t close = rest.find(']', host);
+    if (close == std::string::npos)
+        return false;
+    out.address = rest.substr(host + 1, close - host - 1);
+    if (!G_IsIpv6Literal(out.address))
+        return false;
+    size_t next = close + 1;
+    if (next < rest.size() && rest[next] == ':') {
+        const size_t end = rest.find('/', next);
+        if (end == std::string::npos)
+            return false;
+        out.port = PortNumber(rest.substr(next + 1, end - next - 1));
+        if (out.port == 0)
+            return false;
+        next = end;
+    }
+    if (next >= rest.size() || rest[next] != '/')
+        return false;
+    out.path = rest.substr(next + 1);
+    return true;
+}
+
 }  // namespace
+
+bool G_IsIpv6Literal(const std::string& text) {
+    // Up to eight groups of 1 to 4 hex digits split by ":", one "::" standing for one or more
+    // groups of zeros, and an IPv4 address in place of the last two groups.
+    if (text.empty() || text.find(':') == std::string::npos)
+        return false;
+    const size_t gap = text.find("::");
+    if (gap != std::string::npos && text.find("::", gap + 1) != std::string::npos)
+        return false;
+    int groups = 0;
+    size_t i = 0;
+    if (gap == 0)
+        i = 2;
+    while (i < text.size()) {
+        size_t end = text.find(':', i);
+        const std::string group = text.substr(i, end == std::string::npos ? end : end - i);
+        if (group.find('.') != std::string::npos) {
+            if (end != std::string::npos)
+                return false;  // the IPv4 part is the last
+            int parts = 0;
+            size_t j = 0;
+            while (j <= group.size()) {
+                size_t dot = group.find('.', j);
+                if (dot == std::string::npos)
+                    dot = group.size();
+                const std::string part = group.substr(j, dot - j);
+                if (part.empty() || part.size() > 3 || (part.size() > 1 && part[0] == '0') ||
+                    part.find_first_not_of("0123456789") != std::string::npos ||
+                    std::stoi(part) > 255)
+                    return false;
+                ++parts;
+                j = dot + 1;
+            }
+            if (parts != 4)
+                return false;
+            groups += 2;
+            break;
+        }
+        if (group.empty() || group.size() > 4 ||
+            group.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+            return false;
+        ++groups;
+        if (end == std::string::npos)
+            break;
+        if (end == gap) {
+            i = end + 2;
+            if (i == text.size())
+                break;  // "1::"
+        } else {
+            i = end + 1;
+            if (i == text.size())
+                return false;  // a single ":" at the end
+        }
+    }
+    return gap == std::string::npos ? groups == 8 : groups <= 7;
+}
 
 bool CServerList::SetAt(int index, const std::string& line) {
     if (index < 0 || index > m_maxIndex)
@@ -58,6 +166,21 @@ bool CServerList::SetAt(int index, const std::string& line) {
 
     // A rejected line must leave nothing readable behind, so the fields are stored only once
     // the address is known to be there.
+    bool bracketed = false;
+    Bracketed ipv6;
+    if (ParseBracketed(rest, bracketed, ipv6)) {
+        m_user[slot] = std::move(ipv6.user);
+        m_password[slot] = std::move(ipv6.password);
+        m_address[slot] = std::move(ipv6.address);
+        m_path[slot] = std::move(ipv6.path);
+        m_port[slot] = ipv6.port;
+        if (wasFree)
+            ++m_count;
+        return true;
+    }
+    if (bracketed)
+        return false;
+
     std::string user = CutField(rest, ":");
     const bool hadAt = rest.find('@') != std::string::npos;
     std::string password = CutField(rest, "@");

@@ -1,7 +1,8 @@
 // The servers that may supply missing required files, parsed from the script's
 // files_inetpaths lines: "ftp://user:password@address/path", "http://address/path" or
 // "https://address/path", each with an optional ":port" after the address (21, 80 and 443 without
-// one).
+// one). An IPv6 address stands in brackets ("http://[::1]:8080/path"); the list keeps it bare
+// ("::1"), and each host writes it as its library wants it.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +48,10 @@ class CServerList {
     int m_maxIndex;
     int m_count;
 };
+
+// An IPv6 address as written between the brackets of a URL ("::1", "2001:db8::7",
+// "::ffff:127.0.0.1"); no zone, no brackets.
+bool G_IsIpv6Literal(const std::string& text);
 
 // Cuts line at the first sep: returns the text before it and removes it and sep from the front
 // of line. Without sep: returns "" and leaves line alone.

@@ -53,6 +53,7 @@ inet::Session* G_ManageInetSession(bool open) {
         state.session = inet::OpenSession(kAgentName, G_RunState().settings.waits);
     } catch (const InternetException& e) {
         G_ReportInetException(e, "G_ManageInetSession");
+        G_NoteFailure("the internet client could not be started");
         return nullptr;
     }
     return state.session.get();
@@ -63,7 +64,7 @@ inet::FtpConnection* G_ConnectToFTP(const std::string& address, const std::strin
     DownloadState& state = G_RunState().download;
     return Connect(state.ftp, state.ftpAddress, address, std::to_string(port), "G_ConnectToFTP",
                    [&](inet::Session& session) {
-                       return session.GetFtpConnection(address, user, password, port, false);
+                       return session.GetFtpConnection(address, user, password, port);
                    });
 }
 

@@ -9,6 +9,7 @@
 #include "common/pauses.h"
 #include "common/reports.h"
 #include "common/run_state.h"
+#include "common/server_list.h"
 #include "download/download.h"
 #include "platform/host.h"
 #include "platform/inet/inet.h"
@@ -199,6 +200,17 @@ bool G_ParseHttpsRedirect(const std::string& location, RedirectTarget& target) {
     rest = end == std::string::npos ? std::string() : rest.substr(end);
     if (!rest.empty() && rest[0] != '/')
         rest.insert(rest.begin(), '/');
+    // An IPv6 address in brackets ("[::1]:8443"): taken out, kept bare; the port may follow.
+    std::string ipv6;
+    if (!authority.empty() && authority[0] == '[') {
+        const size_t close = authority.find(']');
+        if (close == std::string::npos || !G_IsIpv6Literal(authority.substr(1, close - 1)))
+            return false;
+        ipv6 = authority.substr(1, close - 1);
+        authority.erase(0, close + 1);
+        if (!authority.empty() && authority[0] != ':')
+            return false;
+    }
     uint16_t port = 443;
     if (size_t colon = authority.find(':'); colon != std::string::npos) {
         const std::string digits = authority.substr(colon + 1);
@@ -214,6 +226,11 @@ bool G_ParseHttpsRedirect(const std::string& location, RedirectTarget& target) {
             return false;
         port = static_cast<uint16_t>(value);
         authority.erase(colon);
+    }
+    if (!ipv6.empty()) {
+        target.address = ipv6;
+        target.port = port;
+        return takeObject(rest);
     }
     // A plain host name or IPv4 address; a login in the URL is refused.
     if (authority.empty())

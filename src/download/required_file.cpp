@@ -141,6 +141,13 @@ int G_DownloadRequiredFile(int mask, const std::string& name, uint64_t expectedS
         G_AddFailureReason({kNotFetched, name, "", kNoServerLeft});
         return kDownloadNoServer;
     }
+    // Without an internet client (a Linux machine without libcurl) no server can be asked: one
+    // reason says why, and no server is passed over for it.
+    G_TakeFailureNote();
+    if (G_ManageInetSession(true) == nullptr) {
+        AddReason(kNotFetched, name, "", "the internet client could not be started");
+        return kDownloadNoServer;
+    }
     for (;;) {
         G_TakeFailureNote();  // what failed before this server is no reason of its own
         item->SetText("Retrieving server information ... ");

@@ -89,7 +89,67 @@ const ServerCase kServerCases[] = {
     {"PasswordMayHoldColons", "ftp://u:p:q@h/x/", true, 0, "h", "x/", "u", "p:q"},
     {"SecondAtGoesToAddress", "ftp://u:p@q@h/x/", true, 0, "q@h", "x/", "u", "p"},
     {"EmptyUserAndPassword", "ftp://:@h/x/", true, 0, "h", "x/", "", ""},
+    // IPv6 addresses in brackets, kept bare; every line kind, with and without login and port.
+    {"Ipv6Ftp", "ftp://[::1]/p/", true, 0, "::1", "p/", "", ""},
+    {"Ipv6FtpPort", "ftp://[::1]:2121/p/", true, 0, "::1", "p/", "", ""},
+    {"Ipv6FtpLogin", "ftp://bob:pw@[2001:db8::7]:2121/p/", true, 0, "2001:db8::7", "p/", "bob",
+     "pw"},
+    {"Ipv6FtpPasswordOnly", "ftp://pw@[::1]/p/", true, 0, "::1", "p/", "", "pw"},
+    {"Ipv6Http", "http://[::1]:8080/p/", true, 1, "::1", "p/", "", ""},
+    {"Ipv6HttpNoPort", "http://[fe80::1:2]/", true, 1, "fe80::1:2", "", "", ""},
+    {"Ipv6Https", "https://[::1]:8443/p/", true, 2, "::1", "p/", "", ""},
+    {"Ipv6HttpsLogin", "https://u:p:q@[::1]/p/", true, 2, "::1", "p/", "u", "p:q"},
+    {"Ipv6Full", "http://[2001:0db8:0:0:0:0:0:1]/p/", true, 1, "2001:0db8:0:0:0:0:0:1", "p/", "",
+     ""},
+    {"Ipv6WithIpv4Tail", "http://[::ffff:127.0.0.1]/p/", true, 1, "::ffff:127.0.0.1", "p/", "", ""},
+    {"Ipv6ColonInPath", "http://[::1]/files:v2/", true, 1, "::1", "files:v2/", "", ""},
+    {"Ipv6Unclosed", "ftp://[::1/p/", false},
+    {"Ipv6UnclosedWithPort", "http://[::1:8080/p/", false},
+    {"Ipv6Empty", "http://[]/p/", false},
+    {"Ipv6EmptyWithPort", "http://[]:80/p/", false},
+    {"Ipv6NotAnAddress", "http://[host]/p/", false},
+    {"Ipv6TwoGaps", "http://[1::2::3]/p/", false},
+    {"Ipv6TooManyGroups", "http://[1:2:3:4:5:6:7:8:9]/p/", false},
+    {"Ipv6TooFewGroups", "http://[1:2:3]/p/", false},
+    {"Ipv6GroupTooLong", "http://[12345::1]/p/", false},
+    {"Ipv6BadPort", "http://[::1]:x/p/", false},
+    {"Ipv6PortZero", "https://[::1]:0/p/", false},
+    {"Ipv6PortTooLarge", "https://[::1]:65536/p/", false},
+    {"Ipv6EmptyPort", "https://[::1]:/p/", false},
+    {"Ipv6NoSlash", "http://[::1]", false},
+    {"Ipv6NoSlashAfterPort", "http://[::1]:80", false},
+    {"Ipv6TextAfterBracket", "http://[::1]x/p/", false},
+    // A bracket anywhere else keeps its old meaning: here part of a user name.
+    {"BracketInUserName", "ftp://[bob]:pw@h/x/", true, 0, "h", "x/", "[bob]", "pw"},
 };
+
+TEST(ServerList, Ipv6Literals) {
+    for (const char* good :
+         {"::1", "::", "1::", "2001:db8::7", "fe80::1:2:3:4:5:6", "1:2:3:4:5:6:7:8",
+          "::ffff:10.0.0.1", "1:2:3:4:5:6:1.2.3.4", "ABCD::ef"})
+        EXPECT_TRUE(G_IsIpv6Literal(good)) << good;
+    for (const char* bad : {"",
+                            ":",
+                            ":::",
+                            "1",
+                            "127.0.0.1",
+                            "host",
+                            "1:2:3:4:5:6:7:8:9",
+                            "1::2::3",
+                            "1:2:3:4:5:6:7",
+                            "12345::",
+                            "::g",
+                            "1:",
+                            ":1",
+                            "::1.2.3",
+                            "::256.0.0.1",
+                            "::1.2.3.4:5",
+                            "::01.2.3.4",
+                            "[::1]",
+                            "::1%eth0",
+                            "1:2:3:4:5:6:7::8:9"})
+        EXPECT_FALSE(G_IsIpv6Literal(bad)) << bad;
+}
 
 INSTANTIATE_TEST_SUITE_P(ServerList, ServerLine, ::testing::ValuesIn(kServerCases),
                          [](const auto& p) { return std::string(p.param.name); });
@@ -101,9 +161,20 @@ TEST(ServerList, PortOfEachLine) {
         uint16_t port;
     };
     const Case cases[] = {
-        {"ftp://h/p/", 21},        {"http://h/p/", 80},         {"https://h/p/", 443},
-        {"ftp://h:2121/p/", 2121}, {"http://h:8080/p/", 8080},  {"https://h:8443/p/", 8443},
-        {"ftp://u:p@h:1/p/", 1},   {"https://h:65535/", 65535},
+        {"ftp://h/p/", 21},
+        {"http://h/p/", 80},
+        {"https://h/p/", 443},
+        {"ftp://h:2121/p/", 2121},
+        {"http://h:8080/p/", 8080},
+        {"https://h:8443/p/", 8443},
+        {"ftp://u:p@h:1/p/", 1},
+        {"https://h:65535/", 65535},
+        {"ftp://[::1]/p/", 21},
+        {"http://[::1]/p/", 80},
+        {"https://[::1]/p/", 443},
+        {"ftp://[::1]:2121/p/", 2121},
+        {"http://u:p@[::1]:8080/p/", 8080},
+        {"https://[::1]:8443/p/", 8443},
     };
     for (const Case& c : cases) {
         CServerList list(10);

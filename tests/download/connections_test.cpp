@@ -209,6 +209,67 @@ TEST_F(Connections, DiagnosticsOfADownloadWithALoginHoldNoPassword) {
     EXPECT_EQ(capture.All().find("Sesame-Of-Bob"), std::string::npos) << capture.All();
 }
 
+// Data connections: passive first, active when the server refuses passive, and the mode a server
+// took is the one its later logins of the run use. curl asks EPSV, then PASV; WinInet asks PASV,
+// and for the listing that gives it the size as well as for the file.
+struct ModeCase {
+    const char* name;
+    const char* refuse;       // what the server refuses: "", "passive", "active", "epsv"
+    const char* pasvAddress;  // what its PASV answers name instead of its own address
+    // After two files over two logins (the connection closed between them): the EPSV and PASV
+    // commands the server saw, and whether a PORT or EPRT came, on Linux and under wine.
+    int passiveAsks;
+    bool activeAsked;
+    int passiveAsksWine;
+    bool activeAskedWine;
+};
+
+class FtpDataModes : public ::testing::TestWithParam<ModeCase> {
+  protected:
+    testing_support::ScratchDir scratch;
+    testing_support::NoPauses noPauses;
+};
+
+TEST_P(FtpDataModes, InstallAndRememberTheModeThatWorks) {
+    const ModeCase& c = GetParam();
+    Served s = Ftp({{"a.pk3", Bytes(9000, 1)}, {"b.pk3", Bytes(5000, 2)}});
+    s.refuse = c.refuse;
+    s.pasvAddress = c.pasvAddress;
+    World w({s});
+    EXPECT_EQ(w.Download(1, "a.pk3", 9000), 0);
+    G_ConnectToFTP("", "", "", 0);  // the next file logs in anew
+    EXPECT_EQ(w.Download(1, "b.pk3", 5000), 0);
+    EXPECT_EQ(ReadFile("a.pk3"), Bytes(9000, 1));
+    EXPECT_EQ(ReadFile("b.pk3"), Bytes(5000, 2));
+    EXPECT_GE(w.Ftp(0).Logins(), 2);
+    const int passive = w.Ftp(0).Count("CMD EPSV") + w.Ftp(0).Count("CMD PASV");
+    const bool active = w.Ftp(0).Count("CMD PORT ") + w.Ftp(0).Count("CMD EPRT ") > 0;
+#if defined(_WIN32)
+    EXPECT_EQ(w.Ftp(0).Count("CMD EPSV"), 0);
+    EXPECT_EQ(passive, c.passiveAsksWine);
+    EXPECT_EQ(active, c.activeAskedWine);
+#else
+    EXPECT_EQ(passive, c.passiveAsks);
+    EXPECT_EQ(active, c.activeAsked);
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Download, FtpDataModes,
+    ::testing::Values(
+        // Passive for each file; never an active try.
+        ModeCase{"BothAllowed", "", "", 2, false, 4, false},
+        ModeCase{"PassiveOnly", "active", "", 2, false, 4, false},
+        // The first file asks passively once (curl: EPSV and PASV), then actively; the second
+        // login goes straight to active mode.
+        ModeCase{"ActiveOnly", "passive", "", 2, true, 1, true},
+        // An older server without EPSV: curl asks PASV after it, at each login.
+        ModeCase{"NoEpsv", "epsv", "", 4, false, 4, false},
+        // A server behind NAT naming an address where nothing listens: curl connects to the
+        // address it logged in to; WinInet to the one named, which fails, and turns to active.
+        ModeCase{"PasvNamesAnotherAddress", "epsv", "127.0.0.9", 4, false, 1, true}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 TEST(InternetHost, ScrubStrikesEveryOccurrence) {
     EXPECT_EQ(inet::Scrub("ftp://bob:pw@host/ pw", "pw"), "ftp://bob:****@host/ ****");
     EXPECT_EQ(inet::Scrub("nothing here", "secret"), "nothing here");

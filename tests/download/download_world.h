@@ -37,9 +37,11 @@ struct Served {
     std::vector<std::pair<std::string, std::string>> files;
     // HTTP: behaviours of names below the line's path (see tools/http_server.py).
     std::vector<std::pair<std::string, std::string>> routes;
-    bool down = false;     // nothing listens at the address
-    std::string startDir;  // FTP: where the login places the client
-    bool silent = false;   // FTP: accepts and never greets
+    bool down = false;        // nothing listens at the address
+    std::string startDir;     // FTP: where the login places the client
+    bool silent = false;      // FTP: accepts and never greets
+    std::string refuse;       // FTP: the kind of data connection refused ("passive", "active")
+    std::string pasvAddress;  // FTP: the address its PASV answers name
 };
 
 // An HTTP line serving files, with the behaviours of some of them.
@@ -73,6 +75,8 @@ class World : public testing_support::ProgressLines<ui::HeadlessView> {
                     o.users.emplace_back(s.user, s.password);
                 o.startDir = s.startDir;
                 o.silent = s.silent;
+                o.refuse = s.refuse;
+                o.pasvAddress = s.pasvAddress;
                 m_ftp.back() = std::make_unique<FtpServer>(o);
                 port = m_ftp.back()->Port();
                 root = m_ftp.back()->Root() + "/" + (s.startDir.empty() ? "" : s.startDir + "/");

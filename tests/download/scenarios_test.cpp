@@ -206,10 +206,13 @@ std::vector<Scenario> Scenarios() {
              EXPECT_EQ(w.Ftp(0).Count("CMD CWD maps"), 1);
 #endif
              EXPECT_EQ(ReadFile("maps/x.bsp"), kA);
-             // Active mode: the server connects back to the address the client names.
-             EXPECT_GE(w.Ftp(0).Count("CMD PORT "), 1);
-             EXPECT_EQ(w.Ftp(0).Count("CMD PASV"), 0);
-             EXPECT_EQ(w.Ftp(0).Count("CMD EPSV"), 0);
+        // Passive mode first, and it works: no PORT.
+#if defined(_WIN32)
+             EXPECT_GE(w.Ftp(0).Count("CMD PASV"), 1);
+#else
+             EXPECT_GE(w.Ftp(0).Count("CMD EPSV"), 1);
+#endif
+             EXPECT_EQ(w.Ftp(0).Count("CMD PORT ") + w.Ftp(0).Count("CMD EPRT "), 0);
          }},
         {"NotFoundShowsItsCode",
          {HttpLine({})},

@@ -1,6 +1,9 @@
 // Feeds arbitrary lines to CServerList::Add and compares every outcome with a plain reading of
 // the line syntax: scheme "ftp:", "http:" or "https:", "//", an optional user and ":", an
-// optional password and "@", a non-empty address with an optional ":port", "/", the path.
+// optional password and "@", a non-empty address with an optional ":port", "/", the path; or an
+// IPv6 address in brackets (checked with the C library's inet_pton) where the host begins.
+#include <arpa/inet.h>
+
 #include <cstdint>
 #include <string>
 
@@ -53,8 +56,48 @@ bool Parse(const std::string& line, Entry& e) {
     else
         return false;
     std::string rest = line.substr(slashes + 2);
+    e.port = e.protocol == 0 ? 21 : e.protocol == 1 ? 80 : 443;
+    // "[v6]..." or "login@[v6]..." with the "@" before the first "/".
+    const size_t slash = rest.find('/');
+    const size_t at = rest.find('@');
+    const bool login = at != std::string::npos && (slash == std::string::npos || at < slash);
+    if (login ? rest.compare(at + 1, 1, "[") == 0 : rest.compare(0, 1, "[") == 0) {
+        std::string host = rest;
+        if (login) {
+            std::string who = rest.substr(0, at);
+            host = rest.substr(at + 1);
+            if (!Cut(who, ':', e.user))
+                e.user.clear();
+            e.password = who;
+        }
+        const size_t close = host.find(']');
+        if (close == std::string::npos)
+            return false;
+        e.address = host.substr(1, close - 1);
+        in6_addr bytes;
+        // (inet_pton reads up to a NUL byte, which no address holds.)
+        if (e.address.find_first_of(std::string("%\0", 2)) != std::string::npos ||
+            inet_pton(AF_INET6, e.address.c_str(), &bytes) != 1)
+            return false;
+        std::string after = host.substr(close + 1);
+        if (after.compare(0, 1, ":") == 0) {
+            std::string digits;
+            after.erase(0, 1);
+            if (!Cut(after, '/', digits))
+                return false;
+            e.port = Port(digits);
+            if (e.port == 0)
+                return false;
+            e.path = after;
+            return true;
+        }
+        if (after.compare(0, 1, "/") != 0)
+            return false;
+        e.path = after.substr(1);
+        return true;
+    }
     Cut(rest, ':', e.user);
-    const bool login = Cut(rest, '@', e.password);
+    const bool hadAt = Cut(rest, '@', e.password);
     if (!Cut(rest, '/', e.address) || e.address.empty())
         return false;
     e.path = rest;
@@ -67,7 +110,7 @@ bool Parse(const std::string& line, Entry& e) {
         e.address.erase(colon);
         return e.port != 0 && !e.address.empty();
     }
-    if (!login && !e.user.empty() && e.user.find('/') == std::string::npos &&
+    if (!hadAt && !e.user.empty() && e.user.find('/') == std::string::npos &&
         e.address.find_first_not_of("0123456789") == std::string::npos) {
         e.port = Port(e.address);
         e.address = e.user;

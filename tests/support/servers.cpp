@@ -229,6 +229,14 @@ FtpServer::FtpServer(FtpOptions options) : m_dir(MakeTempDir("q3ftp")) {
     }
     if (options.silent)
         argv.push_back("--silent");
+    if (!options.refuse.empty()) {
+        argv.push_back("--refuse");
+        argv.push_back(options.refuse);
+    }
+    if (!options.pasvAddress.empty()) {
+        argv.push_back("--pasv-address");
+        argv.push_back(options.pasvAddress);
+    }
     m_process = std::make_unique<ServerProcess>(argv);
 }
 

@@ -39,8 +39,10 @@ struct FtpOptions {
     uint16_t port = 0;                                       // 0: any free port
     std::vector<std::pair<std::string, std::string>> users;  // name, password
     bool anonymous = true;
-    std::string startDir;  // where a login places the client, relative to the root
-    bool silent = false;   // accepts and never greets (logs CONNECT only)
+    std::string startDir;     // where a login places the client, relative to the root
+    bool silent = false;      // accepts and never greets (logs CONNECT only)
+    std::string refuse;       // "passive" (EPSV, PASV) or "active" (PORT, EPRT): answered 550
+    std::string pasvAddress;  // the address PASV answers name instead of the server's
 };
 
 class FtpServer {

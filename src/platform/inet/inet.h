@@ -129,14 +129,15 @@ class HttpConnection {
 class Session {
   public:
     virtual ~Session() = default;
-    // Connects and logs in (active mode unless passive). An empty user name with an empty
-    // password is an anonymous login. Throws when the server cannot be reached or refuses the
-    // login.
+    // Connects and logs in. An empty user name with an empty password is an anonymous login.
+    // Throws when the server cannot be reached or refuses the login. Files come over passive
+    // data connections first (EPSV, then PASV); a server that refuses them is asked in active
+    // mode (PORT), and the mode a server took is the one its connections of this session use
+    // first.
     virtual std::unique_ptr<FtpConnection> GetFtpConnection(const std::string& address,
                                                             const std::string& user,
                                                             const std::string& password,
-                                                            uint16_t port,
-                                                            bool passive = false) = 0;
+                                                            uint16_t port) = 0;
     // An HTTP connection object for the server; it may connect only when a request is sent.
     virtual std::unique_ptr<HttpConnection> GetHttpConnection(const std::string& address,
                                                               uint16_t port,

@@ -5,8 +5,10 @@
 //   system's as curl finds them (http_proxy, ftp_proxy, no_proxy), the Linux counterpart of
 //   "use the preconfigured proxy".
 // - FTP: one curl handle and connection cache per FtpConnection, so every file of a connection
-//   goes over the one logged-in control connection; active mode with PORT on the control
-//   connection's address (passive: PASV); binary; credentials handed to curl apart from the
+//   goes over the one logged-in control connection; passive data connections first (EPSV, then
+//   PASV), active mode (EPRT, then PORT) on the control connection's address when the server
+//   refuses them, remembered per server for the session (WinInet: its passive flag, then without);
+//   binary; credentials handed to curl apart from the
 //   URL. An empty user and password log in as anonymous.
 //   Paths are relative to the login directory: curl returns there before every transfer on a
 //   reused connection. SetCurrentDirectory only records the directory; the server sees the CWD
@@ -32,4 +34,19 @@
 //   active mode) within the reply bound; then a transfer that moves no byte within the stall
 //   bound fails. curl bounds the connections; the transfer's own watch bounds the rest.
 // - The agent name and every added header line go out with their control characters as spaces.
+// - libcurl is loaded at the first internet call (curl_library.cpp). Without it no session opens:
+//   OpenSession throws "libcurl could not be loaded: " and the loader's message.
 #pragma once
+
+#include <string>
+
+namespace inet::curlhost {
+
+// The file libcurl is loaded from ("libcurl.so.4"). For tests, which name one that is not there
+// to meet a machine without libcurl; it counts only before the first internet call of the
+// process.
+void SetLibraryName(const std::string& name);
+// The loader's message when libcurl could not be loaded; empty when it was (loads it first).
+std::string LibraryError();
+
+}  // namespace inet::curlhost

@@ -5,17 +5,34 @@
 // defines the libcurl functions the internet client calls, each of which loads libcurl.so.4 on
 // first use (dlopen) and passes the call on to the library's own function. Without libcurl on the
 // machine the calls fail as libcurl's own do when it cannot start (CURLE_FAILED_INIT, no handle),
-// and the download reports a failed connection. The program itself is not linked with libcurl.
+// the session cannot be opened and says why (LibraryError), and the download ends there. The
+// program itself is not linked with libcurl.
 #define CURL_DISABLE_TYPECHECK  // the setopt and getinfo macros would hide the definitions below
 #include <curl/curl.h>
 #include <dlfcn.h>
 
 #include <cstdarg>
+#include <mutex>
+#include <string>
+
+#include "platform/inet/curl/curl_inet.h"
 
 namespace {
 
+std::mutex g_mutex;
+std::string g_name = "libcurl.so.4";  // what is loaded; tests may name another
+std::string g_error;                  // the loader's message when it could not be loaded
+
 void* Library() {
-    static void* const library = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    static void* const library = [] {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        void* handle = ::dlopen(g_name.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) {
+            const char* why = ::dlerror();
+            g_error = why != nullptr ? why : g_name + " could not be loaded";
+        }
+        return handle;
+    }();
     return library;
 }
 
@@ -27,6 +44,22 @@ F Real(const char* name) {
 }
 
 }  // namespace
+
+namespace inet::curlhost {
+
+void SetLibraryName(const std::string& name) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_name = name;
+}
+
+std::string LibraryError() {
+    if (Library() != nullptr)
+        return {};
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_error;
+}
+
+}  // namespace inet::curlhost
 
 // A function with fixed parameters: the call passed on, or the failure value without libcurl.
 #define Q3_CURL_CALL(Result, name, params, args, failure)       \

@@ -7,6 +7,18 @@ namespace inet::curlhost {
 
 namespace {
 
+// A failure that says the data connection could not be made in the mode asked for: the server
+// refused EPSV and PASV or what they named could not be reached (passive), or it refused PORT or
+// never connected back (active: behind a NAT router the wait for that ends in a time-out). Every
+// other failure (a missing file, a refused login) is the same in either mode.
+bool ModeFailed(CURLcode code, bool active) {
+    if (active)
+        return code == CURLE_FTP_PORT_FAILED || code == CURLE_FTP_ACCEPT_FAILED ||
+               code == CURLE_FTP_ACCEPT_TIMEOUT || code == CURLE_OPERATION_TIMEDOUT;
+    return code == CURLE_FTP_WEIRD_PASV_REPLY || code == CURLE_FTP_WEIRD_227_FORMAT ||
+           code == CURLE_FTP_CANT_GET_HOST || code == CURLE_COULDNT_CONNECT;
+}
+
 class CurlFtpFile final : public RemoteFile {
   public:
     explicit CurlFtpFile(std::unique_ptr<Transfer> transfer) : m_transfer(std::move(transfer)) {}
@@ -23,13 +35,15 @@ class CurlFtpFile final : public RemoteFile {
 class CurlFtpConnection final : public FtpConnection {
   public:
     CurlFtpConnection(const std::string& address, const std::string& user,
-                      const std::string& password, uint16_t port, bool passive, const Waits& waits)
+                      const std::string& password, uint16_t port, std::shared_ptr<FtpModes> modes,
+                      const Waits& waits)
         : m_handles(std::make_shared<Handles>(waits)),
           m_address(address),
           m_user(user),
           m_password(password),
           m_port(port),
-          m_passive(passive) {
+          m_modes(std::move(modes)),
+          m_server(address + "\n" + std::to_string(port)) {
         // Log in now: a bodiless request for the login directory leaves the logged-in control
         // connection in the cache of the handles.
         Run(Prepare("", true));
@@ -49,17 +63,27 @@ class CurlFtpConnection final : public FtpConnection {
         std::string path = m_directory;
         if (!path.empty() && path.back() != '/' && path.back() != '\\')
             path += '/';
-        auto transfer = Prepare(path + name, false);
-        transfer->Start();
-        Transfer* t = transfer.get();
-        // The file is open once the server has started sending it (or sent all of it).
-        t->DriveUntil([t] { return t->Received() > 0; });
-        if (t->Done() && t->Result() != CURLE_OK) {
-            InternetException e = MakeError(t->Result(), m_handles->errbuf, m_password);
+        // In the mode the server took last; when it refuses that one, once in the other, which
+        // is then the server's for the rest of the session.
+        bool& active = m_modes->active[m_server];
+        for (int attempt = 0;; ++attempt) {
+            auto transfer = Prepare(path + name, false);
+            transfer->Start();
+            Transfer* t = transfer.get();
+            // The file is open once the server has started sending it (or sent all of it).
+            t->DriveUntil([t] { return t->Received() > 0; });
+            if (!t->Done() || t->Result() == CURLE_OK)
+                return std::make_unique<CurlFtpFile>(std::move(transfer));
+            const CURLcode code = t->Result();
+            InternetException e = MakeError(code, m_handles->errbuf, m_password);
             t->Finish();
-            throw e;
+            const bool refused = ModeFailed(code, active);
+            if (refused)
+                active = !active;
+            if (refused && attempt == 0)
+                continue;
+            throw e;  // a refusal in both modes leaves the server with the one tried first
         }
-        return std::make_unique<CurlFtpFile>(std::move(transfer));
     }
 
     bool GetFileSize(const std::string& path, uint64_t& size) override {
@@ -96,11 +120,15 @@ class CurlFtpConnection final : public FtpConnection {
         curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
         curl_easy_setopt(easy, CURLOPT_NOBODY, noBody ? 1L : 0L);
         curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, 0L);  // binary
-        if (m_passive) {
-            curl_easy_setopt(easy, CURLOPT_FTP_USE_EPSV, 0L);  // PASV
+        if (m_modes->active[m_server]) {
+            // EPRT, then PORT when refused, for the control connection's address.
+            curl_easy_setopt(easy, CURLOPT_FTPPORT, "-");
         } else {
-            curl_easy_setopt(easy, CURLOPT_FTPPORT, "-");      // the control connection's address
-            curl_easy_setopt(easy, CURLOPT_FTP_USE_EPRT, 0L);  // PORT (EPRT only for IPv6)
+            curl_easy_setopt(easy, CURLOPT_FTP_USE_EPSV, 1L);  // EPSV, then PASV when refused
+            // The data connection goes to the control connection's address, whatever a PASV
+            // answer names: a server behind NAT often names its private one, and no answer may
+            // send the client to another host.
+            curl_easy_setopt(easy, CURLOPT_FTP_SKIP_PASV_IP, 1L);
         }
         // Credentials go to curl apart from the URL. None at all is curl's anonymous login.
         if (!m_user.empty() || !m_password.empty()) {
@@ -124,7 +152,8 @@ class CurlFtpConnection final : public FtpConnection {
     std::string m_user;
     std::string m_password;
     uint16_t m_port;
-    bool m_passive;
+    std::shared_ptr<FtpModes> m_modes;
+    std::string m_server;     // the key of this server in m_modes
     std::string m_directory;  // relative to the login directory
 };
 
@@ -133,8 +162,10 @@ class CurlFtpConnection final : public FtpConnection {
 std::unique_ptr<FtpConnection> OpenFtpConnection(const std::string& address,
                                                  const std::string& user,
                                                  const std::string& password, uint16_t port,
-                                                 bool passive, const Waits& waits) {
-    return std::make_unique<CurlFtpConnection>(address, user, password, port, passive, waits);
+                                                 std::shared_ptr<FtpModes> modes,
+                                                 const Waits& waits) {
+    return std::make_unique<CurlFtpConnection>(address, user, password, port, std::move(modes),
+                                               waits);
 }
 
 }  // namespace inet::curlhost

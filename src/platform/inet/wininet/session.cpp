@@ -11,10 +11,8 @@
 namespace inet {
 namespace wininethost {
 
-std::unique_ptr<FtpConnection> OpenFtpConnection(HINTERNET session, const std::string& address,
-                                                 const std::string& user,
-                                                 const std::string& password, uint16_t port,
-                                                 bool passive, std::chrono::milliseconds reply);
+// A logged-in connection to the server, in the mode modes holds for it (ftp.cpp).
+std::unique_ptr<FtpConnection> OpenFtpConnection(FtpServer server, std::shared_ptr<FtpModes> modes);
 std::unique_ptr<HttpConnection> OpenHttpConnection(HINTERNET session, const std::string& address,
                                                    uint16_t port, bool secure, const Waits& waits);
 
@@ -114,6 +112,14 @@ unsigned BlockReader::Read(void* buffer, unsigned count) {
 
 namespace {
 
+// The server's name as InternetConnectA takes it: an IPv6 address in brackets, which wine's
+// WinInet needs to resolve it over FTP and to write the Host header of an HTTP request.
+std::string ServerName(const std::string& address) {
+    if (address.find(':') == std::string::npos || address.front() == '[')
+        return address;
+    return "[" + address + "]";
+}
+
 class WinInetSession final : public Session {
   public:
     WinInetSession(HINTERNET session, const Waits& waits) : m_session(session), m_waits(waits) {}
@@ -121,24 +127,27 @@ class WinInetSession final : public Session {
 
     std::unique_ptr<FtpConnection> GetFtpConnection(const std::string& address,
                                                     const std::string& user,
-                                                    const std::string& password, uint16_t port,
-                                                    bool passive) override {
+                                                    const std::string& password,
+                                                    uint16_t port) override {
         if (!m_session)
             throw wininethost::MakeError(ERROR_INTERNET_INCORRECT_HANDLE_STATE, password);
-        return wininethost::OpenFtpConnection(m_session.Get(), address, user, password, port,
-                                              passive, m_waits.reply);
+        return wininethost::OpenFtpConnection(
+            {m_session.Get(), ServerName(address), user, password, port, m_waits.reply},
+            m_ftpModes);
     }
     std::unique_ptr<HttpConnection> GetHttpConnection(const std::string& address, uint16_t port,
                                                       bool secure) override {
         if (!m_session)
             throw wininethost::MakeError(ERROR_INTERNET_INCORRECT_HANDLE_STATE, std::string());
-        return wininethost::OpenHttpConnection(m_session.Get(), address, port, secure, m_waits);
+        return wininethost::OpenHttpConnection(m_session.Get(), ServerName(address), port, secure,
+                                               m_waits);
     }
     void Close() override { m_session.Reset(); }
 
   private:
     wininethost::Handle m_session;
     Waits m_waits;
+    std::shared_ptr<wininethost::FtpModes> m_ftpModes = std::make_shared<wininethost::FtpModes>();
 };
 
 }  // namespace

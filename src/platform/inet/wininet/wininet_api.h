@@ -11,6 +11,9 @@
 #undef SetCurrentDirectory
 
 #include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -68,5 +71,24 @@ class BlockReader {
     bool m_failed = false;
     DWORD m_error = 0;
 };
+
+// An FTP server as a session connects to it.
+struct FtpServer {
+    HINTERNET session = nullptr;
+    std::string address;
+    std::string user;
+    std::string password;
+    uint16_t port = 21;
+    std::chrono::milliseconds reply{};
+};
+
+// The data-connection mode a server took: passive (INTERNET_FLAG_PASSIVE) first, active when it
+// refuses that; known once a data connection has worked.
+struct FtpMode {
+    bool active = false;
+    bool known = false;
+};
+// Per server (address and port), for the session's life.
+using FtpModes = std::map<std::string, FtpMode>;
 
 }  // namespace inet::wininethost

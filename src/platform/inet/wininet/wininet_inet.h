@@ -4,8 +4,10 @@
 // - Session: InternetOpenA with the agent name and INTERNET_OPEN_TYPE_PRECONFIG (the system's
 //   proxy settings), no flags. An empty agent name opens the session without one, so that no
 //   empty User-Agent header keeps the request's own from being added.
-// - FTP: InternetConnectA with INTERNET_SERVICE_FTP, active mode (no INTERNET_FLAG_PASSIVE
-//   unless asked), context 1; an empty user name and password log in as anonymous (null
+// - FTP: InternetConnectA with INTERNET_SERVICE_FTP, INTERNET_FLAG_PASSIVE first; until a data
+//   connection to the server has worked, a failed one is tried again over a new login without
+//   the flag (active mode), and the mode that worked is the server's for the session. Context 1;
+//   an empty user name and password log in as anonymous (null
 //   strings to WinInet). The login directory is read once (FtpGetCurrentDirectoryA) and every
 //   path is taken from it, so a reused connection finds each file where a fresh one would.
 //   SetCurrentDirectory is FtpSetCurrentDirectoryA; the size is the first entry of
