@@ -123,6 +123,15 @@ class World : public testing_support::ProgressLines<ui::HeadlessView> {
                 texts.push_back(r.text);
         return texts;
     }
+    // The last caption of the item line that tells of the download's bytes ("Downloading ...");
+    // empty when there is none.
+    std::string LastDownloadCaption() {
+        auto texts = Captions();
+        for (auto it = texts.rbegin(); it != texts.rend(); ++it)
+            if (it->rfind("Downloading ", 0) == 0)
+                return *it;
+        return {};
+    }
     bool Shown(const std::string& caption) {
         auto texts = Captions();
         return std::find(texts.begin(), texts.end(), caption) != texts.end();

@@ -147,8 +147,17 @@ std::vector<Scenario> Scenarios() {
          {HttpLine({{"d.pk3", kBig}}, {{"d.pk3", "drop 5000"}})},
          {{2, "d.pk3", 20000, 6}},
          [](World& w) {
-             // The first block arrived; the partial file is not kept.
-             EXPECT_EQ(w.Captions().back(), "Downloading d.pk3 - 4k of 19k");
+             // The first block arrived; the same server is asked three times more for the rest
+             // (it sends the whole file each time and drops it at the same place); then the
+             // download ends broken and the partial file is not kept (no digest pins it).
+             EXPECT_EQ(w.LastDownloadCaption(), "Downloading d.pk3 - 4k of 19k");
+             const auto requests = w.Http(0).Requests();
+             ASSERT_EQ(requests.size(), 4u);
+             EXPECT_EQ(requests[0].find("Range:"), std::string::npos);
+             for (size_t i = 1; i < requests.size(); ++i)
+                 EXPECT_NE(requests[i].find("\r\nRange: bytes=5000-\r\n"), std::string::npos)
+                     << requests[i];
+             EXPECT_EQ(g_currentServer, 0);
              EXPECT_FALSE(Exists("~d.pk3.tmp"));
              EXPECT_FALSE(Exists("d.pk3"));
          }},

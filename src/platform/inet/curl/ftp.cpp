@@ -41,7 +41,7 @@ class CurlFtpConnection final : public FtpConnection {
         return true;
     }
 
-    std::unique_ptr<RemoteFile> OpenFile(const std::string& name) override {
+    std::unique_ptr<RemoteFile> OpenFile(const std::string& name, uint64_t offset) override {
         if (!m_handles)
             throw MakeError(err::kIncorrectHandleState, "The connection is closed.");
         if (name.empty())
@@ -50,6 +50,9 @@ class CurlFtpConnection final : public FtpConnection {
         if (!path.empty() && path.back() != '/' && path.back() != '\\')
             path += '/';
         auto transfer = Prepare(path + name, false);
+        if (offset != 0)  // REST before RETR
+            curl_easy_setopt(m_handles->easy, CURLOPT_RESUME_FROM_LARGE,
+                             static_cast<curl_off_t>(offset));
         transfer->Start();
         Transfer* t = transfer.get();
         // The file is open once the server has started sending it (or sent all of it).

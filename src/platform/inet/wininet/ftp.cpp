@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "platform/inet/inet.h"
@@ -48,9 +49,16 @@ class WinInetFtpConnection final : public FtpConnection {
         return ::FtpSetCurrentDirectoryA(m_connection.Get(), FromLogin(path).c_str()) != FALSE;
     }
 
-    std::unique_ptr<RemoteFile> OpenFile(const std::string& name) override {
+    std::unique_ptr<RemoteFile> OpenFile(const std::string& name, uint64_t offset) override {
         if (!m_connection)
             throw MakeError(ERROR_INTERNET_INCORRECT_HANDLE_STATE, m_password);
+        if (offset != 0) {
+            // The restart point holds for the next RETR, the one FtpOpenFile sends.
+            const std::string rest = "REST " + std::to_string(offset);
+            if (!::FtpCommandA(m_connection.Get(), FALSE, FTP_TRANSFER_TYPE_BINARY, rest.c_str(),
+                               kContext, nullptr))
+                throw LastError(m_password);
+        }
         HINTERNET file = ::FtpOpenFileA(m_connection.Get(), WirePath(name).c_str(), GENERIC_READ,
                                         FTP_TRANSFER_TYPE_BINARY, kContext);
         if (file == nullptr)
