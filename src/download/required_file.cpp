@@ -2,6 +2,7 @@
 // and the rename into place.
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "download/download.h"
 #include "files/digest_check.h"
 #include "files/file_helpers.h"
+#include "platform/digest.h"
 #include "platform/host.h"
 #include "platform/in_flight.h"
 #include "platform/inet/inet.h"
@@ -70,6 +72,77 @@ std::unique_ptr<File> OpenKeptDownload(const std::string& name, uint64_t kept) {
     file->Abort();
     return nullptr;
 }
+
+// The SHA-256 of a pinned download, taken as its bytes are written, so that the file is never
+// read back for it. Without a hash object from the system's library the file is read back once
+// it is whole, as before.
+class DownloadDigest {
+  public:
+    explicit DownloadDigest(const std::string& digest) : m_digest(G_AsciiLower(digest)) {
+        Restart();
+    }
+    bool Pinned() const { return !m_digest.empty(); }
+    // Forgets every byte: the file starts anew.
+    void Restart() {
+        m_hash.reset();
+        m_hashed = 0;
+        if (!Pinned())
+            return;
+        try {
+            m_hash = std::make_unique<plat::Sha256>();
+        } catch (const std::exception&) {
+            m_hash.reset();  // read back at the end instead
+        }
+    }
+    void Add(const void* data, unsigned count) {
+        if (m_hash)
+            m_hash->Update(data, count);
+        m_hashed += count;
+    }
+    // The kept bytes of an earlier run, read once from the open file (which is left at its
+    // end) unless they have been hashed as they arrived; false when they cannot be read.
+    bool TakeKept(File& file, uint64_t kept) {
+        if (!m_hash || m_hashed == kept)
+            return true;
+        Restart();
+        std::array<char, kBlockSize>& block = G_RunState().download.block;
+        try {
+            file.Seek(0, File::begin);
+            while (m_hashed < kept) {
+                const unsigned n = file.Read(block.data(), static_cast<unsigned>(std::min<uint64_t>(
+                                                               kept - m_hashed, kBlockSize)));
+                if (n == 0)
+                    return false;
+                Add(block.data(), n);
+            }
+            return file.Seek(0, File::end) == kept;
+        } catch (const FileException& e) {
+            G_ReportFileException(e, "G_OpenTempDownload");
+            return false;
+        }
+    }
+    // True when the whole file at path has the pinned digest (always, when none is pinned).
+    bool Holds(const std::string& path, ProgressLine* line) {
+        if (!Pinned())
+            return true;
+        if (!m_hash)
+            return G_FileHasDigest(path, m_digest, line);
+        const std::array<uint8_t, 32> sum = m_hash->Final();
+        m_hash.reset();
+        static const char kHex[] = "0123456789abcdef";
+        std::string hex;
+        for (uint8_t b : sum) {
+            hex += kHex[b >> 4];
+            hex += kHex[b & 15];
+        }
+        return hex == m_digest;
+    }
+
+  private:
+    std::string m_digest;
+    std::unique_ptr<plat::Sha256> m_hash;
+    uint64_t m_hashed = 0;
+};
 
 // The bytes a pinned file's temporary file kept from an earlier run that broke off: resumed
 // from. 0 when there is none, it is empty, or as long as the file or longer (then it is fetched
@@ -188,6 +261,7 @@ int G_DownloadRequiredFile(int mask, const std::string& name, uint64_t expectedS
     // The bytes of the file kept in its temporary file: from an earlier attempt of this call, or
     // (a pinned file only, whose digest proves the whole) from an earlier run.
     uint64_t kept = KeptFromEarlierRun(name, expectedSize, digest);
+    DownloadDigest sum(digest);
     bool resumed = false;       // some of the bytes kept came from an earlier attempt or run
     bool fetchedAgain = false;  // a resumed file that failed its digest was fetched from the start
     int32_t brokeOn = -1;       // the server whose transfer broke last
@@ -269,6 +343,10 @@ int G_DownloadRequiredFile(int mask, const std::string& name, uint64_t expectedS
         std::unique_ptr<File> temp;
         if (!mismatch || kept == 0) {
             temp = fromKept ? OpenKeptDownload(name, kept) : G_OpenTempDownload(name);
+            if (temp && fromKept && !sum.TakeKept(*temp, kept)) {
+                temp->Abort();
+                temp.reset();
+            }
             if (!temp) {
                 AddReason(kNotFetched, name, here,
                           "its temporary file " + G_TempDownloadName(name) + " cannot be written");
@@ -290,8 +368,10 @@ int G_DownloadRequiredFile(int mask, const std::string& name, uint64_t expectedS
             ++g_currentServer;
             continue;
         }
-        if (!fromKept)
+        if (!fromKept) {
             kept = 0;
+            sum.Restart();
+        }
         resumed = resumed || fromKept;
         if (remoteSize == 0)
             remoteSize = expectedSize;
@@ -324,6 +404,7 @@ int G_DownloadRequiredFile(int mask, const std::string& name, uint64_t expectedS
                     writeFailed = true;
                     return 0u;
                 }
+                sum.Add(block.data(), n);
                 return n;
             },
             [&](uint64_t count) {
@@ -380,13 +461,14 @@ int G_DownloadRequiredFile(int mask, const std::string& name, uint64_t expectedS
         // A file pinned by its digest must arrive with it; another is deleted before the
         // rename, and the next server tried, as for a size mismatch. A resumed one is fetched
         // once more from the start first: the kept bytes may be what was wrong.
-        if (!digest.empty() && !G_FileHasDigest(G_TempDownloadName(name), digest, item)) {
+        if (!sum.Holds(G_TempDownloadName(name), item)) {
             AddReason(kNotFetched, name, place,
                       "what arrived is not the file the script pins by its SHA-256");
             item->SetText("File digest mismatch ...  Aborting!");
             G_Pause(1000);
             G_RemoveTempDownload(name);
             kept = 0;
+            sum.Restart();
             if (resumed && !fetchedAgain) {
                 fetchedAgain = true;
                 resumed = false;

@@ -297,6 +297,20 @@ TEST_F(Resume, AFileThatFailsItsDigestFromTheStartToo) {
     EXPECT_FALSE(Exists("~c.pk3.tmp"));
 }
 
+// ---- The digest as the bytes arrive -----------------------------------------------------
+
+TEST_F(Resume, APinnedFileIsHashedAsItArrivesNotReadBack) {
+    // A file this big shows "Checking <name> ..." while a digest is read from the disk; taken as
+    // the bytes are written, the download never shows it, and still refuses a wrong file.
+    const std::string big = Bytes(3 * 1024 * 1024, 3);
+    World w({HttpServing({{"big.pk3", big}}, {{"big.pk3", "cut 1500000"}})});
+    ASSERT_EQ(w.Download(2, "big.pk3", big.size(), Sha256Hex(big)), kDownloadOk);
+    EXPECT_EQ(ReadFile("big.pk3"), big);
+    for (const std::string& c : w.Captions())
+        EXPECT_EQ(c.rfind("Checking", 0), std::string::npos) << c;
+    EXPECT_EQ(Header(w.Http(0).Requests().at(1), "Range"), "bytes=1500000-");
+}
+
 // ---- One connection per https server -----------------------------------------------------
 
 TEST_F(Resume, AnHttpsServerKeepsOneConnectionForEveryFile) {
