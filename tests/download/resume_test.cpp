@@ -23,6 +23,14 @@ using testing_support::WriteFile;
 
 const std::string kFile = Bytes(100000, 5);
 
+// An FTP server's log, one line after another (for a failure's message).
+std::string FtpLog(FtpServer& server) {
+    std::string text;
+    for (const std::string& line : server.LogLines())
+        text += line + "\n";
+    return text;
+}
+
 std::string Sha256Hex(const std::string& bytes) {
     plat::Sha256 hash;
     hash.Update(bytes.data(), bytes.size());
@@ -130,8 +138,10 @@ INSTANTIATE_TEST_SUITE_P(Download, ResumeOnTheSameServer,
 TEST_F(Resume, OnTheNextServerByFtpRestartWhenTheFirstKeepsFailing) {
     Served ftp;
     ftp.files = {{"c.pk3", kFile}};
+    testing_support::DebugCapture capture;
     World w({Line(Served::Http, {{"c.pk3", "cutthen 30000 503"}}), ftp});
-    ASSERT_EQ(w.Download(3, "c.pk3", kFile.size(), Sha256Hex(kFile)), kDownloadOk);
+    ASSERT_EQ(w.Download(3, "c.pk3", kFile.size(), Sha256Hex(kFile)), kDownloadOk)
+        << FtpLog(w.Ftp(1)) << capture.All();
     EXPECT_EQ(ReadFile("c.pk3"), kFile);
     // The first request and three resumes, each refused, then the FTP server from the count.
     EXPECT_EQ(w.Http(0).Requests().size(), 4u);
@@ -249,7 +259,8 @@ TEST_F(Resume, APinnedPartialIsKeptForTheNextRunWhichResumesIt) {
     Served ftp;
     ftp.files = {{"c.pk3", kFile}};
     World w({Line(Served::Http), ftp});
-    ASSERT_EQ(w.Download(1, "c.pk3", kFile.size(), digest), kDownloadOk);  // FTP only
+    ASSERT_EQ(w.Download(1, "c.pk3", kFile.size(), digest), kDownloadOk)  // FTP only
+        << FtpLog(w.Ftp(1));
     EXPECT_EQ(ReadFile("c.pk3"), kFile);
     EXPECT_EQ(w.Ftp(1).Count("CMD REST 30000"), 1);
     EXPECT_FALSE(Exists("~c.pk3.tmp"));

@@ -2,6 +2,7 @@
 // a series of downloads with their result codes, and what the servers and the disk must show.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -154,8 +155,20 @@ std::vector<Scenario> Scenarios() {
              const auto requests = w.Http(0).Requests();
              ASSERT_EQ(requests.size(), 4u);
              EXPECT_EQ(requests[0].find("Range:"), std::string::npos);
-             for (size_t i = 1; i < requests.size(); ++i)
-                 EXPECT_NE(requests[i].find("\r\nRange: bytes=5000-\r\n"), std::string::npos)
+             // Each asks from the count that arrived: 5000 bytes (the client under wine may
+             // lose those of the read that the reset interrupts, as below).
+             const std::string range = "\r\nRange: bytes=";
+             const size_t at = requests[1].find(range);
+             ASSERT_NE(at, std::string::npos) << requests[1];
+             const long from = std::atol(requests[1].c_str() + at + range.size());
+             EXPECT_GT(from, 0);
+             EXPECT_LE(from, 5000);
+#if !defined(_WIN32)
+             EXPECT_EQ(from, 5000);
+#endif
+             for (size_t i = 2; i < requests.size(); ++i)
+                 EXPECT_NE(requests[i].find(range + std::to_string(from) + "-\r\n"),
+                           std::string::npos)
                      << requests[i];
              EXPECT_EQ(g_currentServer, 0);
              EXPECT_FALSE(Exists("~d.pk3.tmp"));

@@ -1,4 +1,5 @@
 // FTP over WinInet: one logged-in control connection per FtpConnection.
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -49,14 +50,41 @@ class WinInetFtpConnection final : public FtpConnection {
         return ::FtpSetCurrentDirectoryA(m_connection.Get(), FromLogin(path).c_str()) != FALSE;
     }
 
+    // The server's last answer on the control connection begins with code.
+    static bool LastAnswerIs(const char* code) {
+        const DWORD error = ::GetLastError();
+        char text[512] = {};
+        DWORD detail = 0;
+        DWORD length = sizeof text - 1;
+        const bool got = ::InternetGetLastResponseInfoA(&detail, text, &length) != FALSE;
+        ::SetLastError(error);
+        if (!got)
+            return false;
+        const std::string answer(text, std::min<DWORD>(length, sizeof text - 1));
+        for (size_t at = 0; at < answer.size(); at = answer.find('\n', at) + 1) {
+            if (answer.compare(at, 3, code) == 0)
+                return true;
+            if (answer.find('\n', at) == std::string::npos)
+                break;
+        }
+        return false;
+    }
+
     std::unique_ptr<RemoteFile> OpenFile(const std::string& name, uint64_t offset) override {
         if (!m_connection)
             throw MakeError(ERROR_INTERNET_INCORRECT_HANDLE_STATE, m_password);
         if (offset != 0) {
             // The restart point holds for the next RETR, the one FtpOpenFile sends.
+            // Binary first: servers refuse a restart in ASCII mode, which a listing may have
+            // left on the connection.
+            ::FtpCommandA(m_connection.Get(), FALSE, FTP_TRANSFER_TYPE_BINARY, "TYPE I", kContext,
+                          nullptr);
             const std::string rest = "REST " + std::to_string(offset);
+            // Some WinInets count the "350" that accepts it as a failure: the server's last
+            // answer says.
             if (!::FtpCommandA(m_connection.Get(), FALSE, FTP_TRANSFER_TYPE_BINARY, rest.c_str(),
-                               kContext, nullptr))
+                               kContext, nullptr) &&
+                !LastAnswerIs("350"))
                 throw LastError(m_password);
         }
         HINTERNET file = ::FtpOpenFileA(m_connection.Get(), WirePath(name).c_str(), GENERIC_READ,
