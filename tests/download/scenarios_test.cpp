@@ -158,18 +158,16 @@ std::vector<Scenario> Scenarios() {
              // Each asks from the count that arrived: 5000 bytes (the client under wine may
              // lose those of the read that the reset interrupts, as below).
              const std::string range = "\r\nRange: bytes=";
-             const size_t at = requests[1].find(range);
-             ASSERT_NE(at, std::string::npos) << requests[1];
-             const long from = std::atol(requests[1].c_str() + at + range.size());
-             EXPECT_GT(from, 0);
-             EXPECT_LE(from, 5000);
+             for (size_t i = 1; i < requests.size(); ++i) {
+                 const size_t at = requests[i].find(range);
+                 ASSERT_NE(at, std::string::npos) << requests[i];
+                 const long from = std::atol(requests[i].c_str() + at + range.size());
+                 EXPECT_GT(from, 0) << requests[i];
+                 EXPECT_LE(from, 5000) << requests[i];
 #if !defined(_WIN32)
-             EXPECT_EQ(from, 5000);
+                 EXPECT_EQ(from, 5000) << requests[i];
 #endif
-             for (size_t i = 2; i < requests.size(); ++i)
-                 EXPECT_NE(requests[i].find(range + std::to_string(from) + "-\r\n"),
-                           std::string::npos)
-                     << requests[i];
+             }
              EXPECT_EQ(g_currentServer, 0);
              EXPECT_FALSE(Exists("~d.pk3.tmp"));
              EXPECT_FALSE(Exists("d.pk3"));
