@@ -268,15 +268,20 @@ int ManyFiles(const std::string& base) {
         if (Wait(pid) != 0)
             throw std::runtime_error("curl failed");
         curl.push_back(bench::Seconds(bench::Clock::now() - curlStart));
-        // The anchor that keeps what the program keeps: each file on the disk before it takes
-        // its name, and the name on the disk (a flush of the file and of its folder).
+        // The anchor that keeps what the program keeps, the way it keeps it: each file written
+        // to a temporary file, put on the disk, renamed, and the name put on the disk (a flush
+        // of the file and of its folder), one file after the other.
         const auto flushStart = bench::Clock::now();
         const int folder = ::open((work + "/c").c_str(), O_RDONLY | O_DIRECTORY);
         for (const auto& [name, digest] : files) {
-            const int fd = ::open((work + "/c/" + name).c_str(), O_RDONLY);
-            ::fsync(fd);
-            ::close(fd);
-            ::fsync(folder);
+            const std::string bytes = Slurp(work + "/c/" + name);
+            const std::string temp = work + "/c/~" + name + ".tmp";
+            const int fd = ::open(temp.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+            if (fd < 0 ||
+                ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+                ::fsync(fd) != 0 || ::close(fd) != 0 ||
+                ::rename(temp.c_str(), (work + "/c/" + name).c_str()) != 0 || ::fsync(folder) != 0)
+                throw std::runtime_error("the anchor's write of " + name + " failed");
         }
         ::close(folder);
         durable.push_back(curl.back() + bench::Seconds(bench::Clock::now() - flushStart));
@@ -291,15 +296,16 @@ int ManyFiles(const std::string& base) {
         "https files: %d small pinned files from nginx (TLS, HTTP/2 offered), best of %d\n"
         "  program %.3f s (%zu connection%s in its last round)   curl, one process, one "
         "connection %.3f s   ratio %.2f (goal 1.5 %s)\n"
-        "  curl + a flush of each file and its folder, as the program keeps them %.3f s   "
-        "ratio %.2f\n",
+        "  curl, then each file written as the program writes it (temporary file, flush, rename, "
+        "flush of the folder) %.3f s   ratio %.2f\n",
         count, rounds, p, connections, connections == 1 ? "" : "s", c, ratio,
         bench::Verdict(g_quick, ratio <= 1.5), d, p / d);
     if (!g_quick && ratio > 1.5)
         std::printf(
             "  why: the program puts every file on the disk before it takes its name, and the "
-            "name too (two flushes a file, %.3f s of the %.3f s here); curl writes without a "
-            "flush. Against curl with the same flushes the ratio is %.2f\n",
+            "name too (two flushes a file: %.3f s of the %.3f s here, measured by the anchor "
+            "above); curl writes without a flush. Against curl with the same writes the ratio "
+            "is %.2f\n",
             d - c, p, p / d);
     return 0;
 }
