@@ -268,13 +268,17 @@ int G_DownloadRequiredFile(int mask, const std::string& name, uint64_t expectedS
     int32_t firstBreak = -1;    // the server whose transfer broke first: code 6 leaves it current
     std::string brokeAt;        // the place of the last break and what of the file had arrived
     uint64_t brokeCount = 0;
-    int resumes = 0;        // resumes on brokeOn since the last one that moved much
-    std::string validator;  // of the response the kept bytes came from, on brokeOn
+    std::string brokeMessage;  // the client's message of the last break
+    int resumes = 0;           // resumes on brokeOn since the last one that moved much
+    std::string validator;     // of the response the kept bytes came from, on brokeOn
 
     // The end of a download that broke off for good: a pinned file keeps what arrived for the
     // next run; any other partial file is deleted, as it could never be told apart from another.
-    auto brokeOff = [&](const std::string& place, const std::string& why) {
-        AddReason(kBrokeOff, name, place, why);
+    auto brokeOff = [&](const std::string& place, const std::string& why, bool whole = false) {
+        if (whole)
+            G_AddFailureReason({kBrokeOff, name, place, why});
+        else
+            AddReason(kBrokeOff, name, place, why);
         if (firstBreak >= 0)
             g_currentServer = firstBreak;
         if (!digest.empty() && kept > 0 && kept < expectedSize)
@@ -291,10 +295,14 @@ int G_DownloadRequiredFile(int mask, const std::string& name, uint64_t expectedS
         std::string address, path, fileName, user, password;
         if (!G_NextServer(g_currentServer, mask, protocol, address, path, fileName, user, password,
                           name)) {
-            if (firstBreak >= 0)
-                return brokeOff(brokeAt, std::to_string(brokeCount) + " of " +
-                                             std::to_string(expectedSize) +
-                                             " bytes arrived; no server finished it");
+            if (firstBreak >= 0) {
+                G_TakeFailureNote();
+                const FailureNote why{std::to_string(brokeCount) + " of " +
+                                          std::to_string(expectedSize) +
+                                          " bytes arrived; no server finished it",
+                                      brokeMessage};
+                return brokeOff(brokeAt, why.Text(), true);
+            }
             if (!triedAny)
                 G_AddFailureReason({kNotFetched, name, "", kNoServerLeft});
             if (kept > 0 && !digest.empty())
@@ -441,7 +449,9 @@ int G_DownloadRequiredFile(int mask, const std::string& name, uint64_t expectedS
             if (count == 0 || count >= remoteSize)
                 return brokeOff(place, std::to_string(count) + " of " + std::to_string(remoteSize) +
                                            " bytes arrived");
-            G_TakeFailureNote();
+            // The break's own message (the client's words) goes with the reason should no
+            // server finish the file.
+            brokeMessage = G_TakeFailureNote().message;
             if (!sameServer || moved >= kResumeProgress)
                 resumes = 0;
             brokeOn = g_currentServer;

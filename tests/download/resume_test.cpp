@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/reports.h"
 #include "download_world.h"
 #include "platform/digest.h"
 #include "platform/in_flight.h"
@@ -169,6 +170,14 @@ TEST_F(Resume, EveryServerFailingEndsBrokenWithTheCountOfTheFirst) {
     EXPECT_FALSE(Exists("~c.pk3.tmp"));          // not pinned: nothing kept
     EXPECT_EQ(g_currentServer, 0);               // code 6 leaves the server where it broke
     EXPECT_EQ(w.Http(1).Requests().size(), 1u);  // a server that holds no file is asked once
+    // The outcome's last reason: the break, where it happened and what had arrived.
+    const auto reasons = G_TakeFailureReasons();
+    ASSERT_FALSE(reasons.empty());
+    EXPECT_EQ(reasons.back().what, "Download broke off");
+    EXPECT_EQ(reasons.back().place, "http://127.0.0.1:" + std::to_string(w.Port(0)) + "/q3/");
+    EXPECT_EQ(
+        reasons.back().detail.rfind("30000 of 100000 bytes arrived; no server finished it", 0), 0u)
+        << reasons.back().detail;
 }
 
 // ---- Servers that answer otherwise -------------------------------------------------------
