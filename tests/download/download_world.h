@@ -37,9 +37,10 @@ struct Served {
     std::vector<std::pair<std::string, std::string>> files;
     // HTTP: behaviours of names below the line's path (see tools/http_server.py).
     std::vector<std::pair<std::string, std::string>> routes;
-    bool down = false;     // nothing listens at the address
-    std::string startDir;  // FTP: where the login places the client
-    bool silent = false;   // FTP: accepts and never greets
+    bool down = false;      // nothing listens at the address
+    std::string startDir;   // FTP: where the login places the client
+    bool silent = false;    // FTP: accepts and never greets
+    uint64_t cutAfter = 0;  // FTP: the first download of each file ends at this byte
 };
 
 // An HTTP line serving files, with the behaviours of some of them.
@@ -73,6 +74,7 @@ class World : public testing_support::ProgressLines<ui::HeadlessView> {
                     o.users.emplace_back(s.user, s.password);
                 o.startDir = s.startDir;
                 o.silent = s.silent;
+                o.cutAfter = s.cutAfter;
                 m_ftp.back() = std::make_unique<FtpServer>(o);
                 port = m_ftp.back()->Port();
                 root = m_ftp.back()->Root() + "/" + (s.startDir.empty() ? "" : s.startDir + "/");

@@ -152,6 +152,21 @@ TEST_F(Resume, OnTheNextServerByFtpRestartWhenTheFirstKeepsFailing) {
     EXPECT_EQ(g_currentServer, 1);  // the next file is asked of the server that finished this one
 }
 
+TEST_F(Resume, OnTheSameFtpServerByRestart) {
+    Served ftp;
+    ftp.files = {{"c.pk3", kFile}};
+    ftp.cutAfter = 30000;
+    World w({ftp});
+    ASSERT_EQ(w.Download(1, "c.pk3", kFile.size(), Sha256Hex(kFile)), kDownloadOk)
+        << FtpLog(w.Ftp(0));
+    EXPECT_EQ(ReadFile("c.pk3"), kFile);
+    EXPECT_EQ(w.Ftp(0).Count("CMD RETR c.pk3"), 2) << FtpLog(w.Ftp(0));
+    EXPECT_EQ(w.Ftp(0).Count("CMD REST 30000"), 1) << FtpLog(w.Ftp(0));
+    // A transfer that broke costs its control connection on some clients: one more login.
+    EXPECT_LE(w.Ftp(0).Logins(), 2);
+    EXPECT_TRUE(NeverBack(Counts(w)));
+}
+
 TEST_F(Resume, OnTheNextHttpServerWithoutTheFirstOnesValidator) {
     World w({Line(Served::Http, {{"c.pk3", "cutthen 30000 404"}}), Line(Served::Http)});
     ASSERT_EQ(w.Download(2, "c.pk3", kFile.size()), kDownloadOk);

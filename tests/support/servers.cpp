@@ -229,6 +229,10 @@ FtpServer::FtpServer(FtpOptions options) : m_dir(MakeTempDir("q3ftp")) {
     }
     if (options.silent)
         argv.push_back("--silent");
+    if (options.cutAfter != 0) {
+        argv.push_back("--cut-after");
+        argv.push_back(std::to_string(options.cutAfter));
+    }
     m_process = std::make_unique<ServerProcess>(argv);
 }
 

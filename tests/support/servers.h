@@ -39,8 +39,9 @@ struct FtpOptions {
     uint16_t port = 0;                                       // 0: any free port
     std::vector<std::pair<std::string, std::string>> users;  // name, password
     bool anonymous = true;
-    std::string startDir;  // where a login places the client, relative to the root
-    bool silent = false;   // accepts and never greets (logs CONNECT only)
+    std::string startDir;   // where a login places the client, relative to the root
+    bool silent = false;    // accepts and never greets (logs CONNECT only)
+    uint64_t cutAfter = 0;  // not 0: the first download of each file ends at this byte
 };
 
 class FtpServer {
