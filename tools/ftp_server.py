@@ -17,6 +17,9 @@ on its first line of output. With --log FILE, writes one line per event, flushed
 answers 550 to EPSV only (an older server).
 --pasv-address ADDR names ADDR in PASV answers instead of the server's own (a server behind NAT
 that names another address than the one the client reached).
+--cut-after N ends the first download of each file at byte N of the file (a transfer that
+breaks off: the data connection closes early); later downloads, from a restart point too, are
+whole.
 --silent makes it a server that never greets: it accepts every connection, logs CONNECT and
 sends nothing, holding the connection until the client closes it.
 Run with /usr/bin/python3 (where Debian's python3-pyftpdlib lives).
@@ -29,6 +32,7 @@ import sys
 import threading
 
 from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
 
@@ -65,6 +69,7 @@ def main():
     parser.add_argument("--silent", action="store_true")
     parser.add_argument("--refuse", choices=["passive", "active", "epsv"])
     parser.add_argument("--pasv-address")
+    parser.add_argument("--cut-after", type=int, default=0)
     args = parser.parse_args()
     if args.silent:
         return never_greet(args)
@@ -83,6 +88,29 @@ def main():
         if log:
             log.write(line + "\n")
             log.flush()
+
+    cut_done = set()
+
+    class CutFile:
+        """A file whose reads end at byte `end`."""
+
+        def __init__(self, f, end):
+            self.f, self.end = f, end
+
+        def read(self, n=-1):
+            left = max(self.end - self.f.tell(), 0)
+            return self.f.read(left if n < 0 else min(n, left))
+
+        def __getattr__(self, name):
+            return getattr(self.f, name)
+
+    class CutFS(AbstractedFS):
+        def open(self, filename, mode):
+            f = super().open(filename, mode)
+            if args.cut_after and "r" in mode and filename not in cut_done:
+                cut_done.add(filename)
+                return CutFile(f, args.cut_after)
+            return f
 
     class Handler(FTPHandler):
         def on_connect(self):
@@ -135,6 +163,9 @@ def main():
             write("INCOMPLETE " + os.path.relpath(file, root))
 
     Handler.authorizer = authorizer
+    if args.cut_after:
+        Handler.abstracted_fs = CutFS
+        Handler.use_sendfile = False  # the reads go through the file object
     Handler.banner = "q3 test server ready."
     Handler.permit_foreign_addresses = False
     if args.pasv_address:

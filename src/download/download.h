@@ -55,16 +55,33 @@ inet::HttpConnection* G_ConnectToHTTP(const std::string& address, uint16_t port,
 // and stores the server's size (0 when it gives none; 64 bits, for files of 4 GiB and more). Null
 // when the server cannot deliver the file; an empty address only closes. The file stays valid until
 // the next call.
+// offset: the bytes of the file already kept; the transfer starts there (REST).
 inet::RemoteFile* G_FileHandleFtp(std::string address, std::string path, std::string name,
                                   uint64_t* size, ProgressLine* line, std::string user,
-                                  std::string password, uint16_t port = 21);
+                                  std::string password, uint16_t port = 21, uint64_t offset = 0);
+// A request for the rest of a file over HTTP: the bytes already kept and the validator of the
+// response they came from (for If-Range; empty when it gave none or came from another server).
+// What the server answered comes back in it.
+struct HttpResume {
+    uint64_t offset = 0;
+    std::string validator;
+    bool partial = false;         // 206, the rest from offset on; false: 200, the whole file
+    std::string answerValidator;  // the answer's ETag, else its Last-Modified
+};
 // HTTP lines never send credentials and follow no redirection. HTTPS lines (secure) send theirs
 // (Basic) to their own address and port only, and follow at most kMaxRedirects redirections,
-// each to an https URL.
+// each to an https URL. With a resume whose offset is not 0 the request asks for the rest
+// ("Range: bytes=<offset>-", with "If-Range" where a validator is known); the size is then the
+// whole file's. A 206 whose Content-Range is not the rest from the offset is refused, as is a 206
+// that nobody asked for.
 inet::HttpFile* G_FileHandleHTTP(std::string address, std::string path, std::string name,
                                  uint64_t* size, ProgressLine* line, uint16_t port = 80,
                                  bool secure = false, std::string user = std::string(),
-                                 std::string password = std::string());
+                                 std::string password = std::string(),
+                                 HttpResume* resume = nullptr);
+// The start and the whole length of a Content-Range "bytes <first>-<last>/<length>" that runs to
+// the end of the file (length may be "*": then 0); false for any other.
+bool G_ParseContentRange(const std::string& text, uint64_t& first, uint64_t& length);
 constexpr int kMaxRedirects = 5;
 // The target of an https redirection: its address, port and object (the path below the root,
 // with its query); false for any other scheme, or one that names a login. A target that starts

@@ -43,7 +43,7 @@ auto Contact(std::unique_ptr<RemoteFile>& held, const std::string& address, Prog
 
 inet::RemoteFile* G_FileHandleFtp(std::string address, std::string path, std::string name,
                                   uint64_t* size, ProgressLine* line, std::string user,
-                                  std::string password, uint16_t port) {
+                                  std::string password, uint16_t port, uint64_t offset) {
     std::unique_ptr<inet::RemoteFile>& held = G_RunState().download.ftpFile;
     inet::FtpConnection* connection =
         Contact(held, address, line, [&] { return G_ConnectToFTP(address, user, password, port); });
@@ -55,7 +55,7 @@ inet::RemoteFile* G_FileHandleFtp(std::string address, std::string path, std::st
         *size = G_GetFtpFileSize(*connection, path + name);
     connection->SetCurrentDirectory(path);  // a refusal shows when the file is opened
     try {
-        held = connection->OpenFile(name);
+        held = connection->OpenFile(name, offset);
     } catch (const InternetException& e) {
         G_ReportInetException(e, "G_FileHandleFtp");
         G_NoteFailure("the server did not send the file");
@@ -77,7 +77,7 @@ uint64_t G_GetFtpFileSize(inet::FtpConnection& connection, const std::string& pa
 
 inet::HttpFile* G_FileHandleHTTP(std::string address, std::string path, std::string name,
                                  uint64_t* size, ProgressLine* line, uint16_t port, bool secure,
-                                 std::string user, std::string password) {
+                                 std::string user, std::string password, HttpResume* resume) {
     std::unique_ptr<inet::HttpFile>& held = G_RunState().download.httpFile;
     inet::HttpConnection* connection =
         Contact(held, address, line, [&] { return G_ConnectToHTTP(address, port, secure); });
@@ -103,6 +103,11 @@ inet::HttpFile* G_FileHandleHTTP(std::string address, std::string path, std::str
                 std::string("Accept: text/*\r\nUser-Agent: ") + kAgentName + "\r\n";
             if (login && host == address && hostPort == port)
                 headers += "Authorization: Basic " + G_Base64(user + ":" + password) + "\r\n";
+            if (resume != nullptr && resume->offset != 0) {
+                headers += "Range: bytes=" + std::to_string(resume->offset) + "-\r\n";
+                if (!resume->validator.empty())
+                    headers += "If-Range: " + resume->validator + "\r\n";
+            }
             held->AddRequestHeaders(headers);
             held->SendRequest();
             haveStatus = held->QueryStatusCode(status);
@@ -163,9 +168,70 @@ inet::HttpFile* G_FileHandleHTTP(std::string address, std::string path, std::str
         G_Pause(1000);
         return nullptr;
     }
+    uint64_t length = G_GetHttpContentLength(*held);
+    if (resume != nullptr) {
+        resume->partial = false;
+        resume->answerValidator.clear();
+        if (!held->QueryHeader("ETag", resume->answerValidator))
+            held->QueryHeader("Last-Modified", resume->answerValidator);
+    }
+    if (status == 206) {
+        // Only the rest of the file from the kept bytes on will do.
+        std::string range;
+        uint64_t first = 0;
+        uint64_t whole = 0;
+        if (resume == nullptr || resume->offset == 0 ||
+            !held->QueryHeader("Content-Range", range) ||
+            !G_ParseContentRange(range, first, whole) || first != resume->offset ||
+            (whole != 0 && length != 0 && first + length != whole)) {
+            G_NoteFailure("the server sent another part of the file than the rest asked for");
+            if (line != nullptr)
+                line->AppendText(" ... failed!");
+            G_CloseAndRelease(held);
+            G_Pause(1000);
+            return nullptr;
+        }
+        resume->partial = true;
+        length = whole != 0 ? whole : (length != 0 ? first + length : 0);
+    }
     if (size != nullptr)
-        *size = G_GetHttpContentLength(*held);
+        *size = length;
     return held.get();
+}
+
+bool G_ParseContentRange(const std::string& text, uint64_t& first, uint64_t& length) {
+    // Digits only, no sign, no overflow.
+    auto number = [](const std::string& digits, uint64_t& value) {
+        if (digits.empty() || digits.size() > 19)
+            return false;
+        value = 0;
+        for (char c : digits) {
+            if (c < '0' || c > '9')
+                return false;
+            value = value * 10 + static_cast<uint64_t>(c - '0');
+        }
+        return true;
+    };
+    size_t at = text.find_first_not_of(" \t");
+    if (at == std::string::npos || G_AsciiLower(text.substr(at, 6)) != "bytes ")
+        return false;
+    std::string rest = text.substr(at + 6);
+    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t'))
+        rest.pop_back();
+    const size_t dash = rest.find('-');
+    const size_t slash = rest.find('/');
+    if (dash == std::string::npos || slash == std::string::npos || slash < dash)
+        return false;
+    uint64_t last = 0;
+    if (!number(rest.substr(0, dash), first) ||
+        !number(rest.substr(dash + 1, slash - dash - 1), last) || last < first)
+        return false;
+    const std::string total = rest.substr(slash + 1);
+    if (total == "*") {
+        length = 0;
+        return true;
+    }
+    return number(total, length) && last + 1 == length;
 }
 
 bool G_IsRedirectStatus(uint32_t status) {

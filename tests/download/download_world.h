@@ -42,6 +42,7 @@ struct Served {
     bool silent = false;      // FTP: accepts and never greets
     std::string refuse;       // FTP: the kind of data connection refused ("passive", "active")
     std::string pasvAddress;  // FTP: the address its PASV answers name
+    uint64_t cutAfter = 0;    // FTP: the first download of each file ends at this byte
 };
 
 // An HTTP line serving files, with the behaviours of some of them.
@@ -77,6 +78,7 @@ class World : public testing_support::ProgressLines<ui::HeadlessView> {
                 o.silent = s.silent;
                 o.refuse = s.refuse;
                 o.pasvAddress = s.pasvAddress;
+                o.cutAfter = s.cutAfter;
                 m_ftp.back() = std::make_unique<FtpServer>(o);
                 port = m_ftp.back()->Port();
                 root = m_ftp.back()->Root() + "/" + (s.startDir.empty() ? "" : s.startDir + "/");
@@ -126,6 +128,15 @@ class World : public testing_support::ProgressLines<ui::HeadlessView> {
             if (r.id == ui::IDC_ITEM_LABEL)
                 texts.push_back(r.text);
         return texts;
+    }
+    // The last caption of the item line that tells of the download's bytes ("Downloading ...");
+    // empty when there is none.
+    std::string LastDownloadCaption() {
+        auto texts = Captions();
+        for (auto it = texts.rbegin(); it != texts.rend(); ++it)
+            if (it->rfind("Downloading ", 0) == 0)
+                return *it;
+        return {};
     }
     bool Shown(const std::string& caption) {
         auto texts = Captions();

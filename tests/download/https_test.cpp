@@ -68,7 +68,8 @@ TEST_F(Https, DownloadsOverTlsFromTheLinesPort) {
     EXPECT_EQ(w.Download(2, "maps/a.pk3", 300000), 0);
     EXPECT_EQ(ReadFile("maps/a.pk3"), kA);
     ASSERT_EQ(w.Http(0).Requests().size(), 1u);
-    EXPECT_EQ(RequestLine(w.Http(0).Requests()[0]), "GET /q3/maps/a.pk3 HTTP/1.0");
+    // HTTPS asks HTTP/1.1, so that the connection can be kept for the next file.
+    EXPECT_EQ(RequestLine(w.Http(0).Requests()[0]), "GET /q3/maps/a.pk3 HTTP/1.1");
     EXPECT_EQ(WithHeader(w.Http(0), "Authorization"), 0);  // the line gives no login
     EXPECT_EQ(w.Captions().back(), "Downloading a.pk3 - 292k of 292k");
 }
@@ -202,7 +203,7 @@ TEST_P(Redirect, OnAnHttpsLine) {
     EXPECT_EQ(
         static_cast<size_t>(std::count_if(
             asked.begin(), asked.end(),
-            [](const std::string& r) { return RequestLine(r) == "GET /moved/a.pk3 HTTP/1.0"; })),
+            [](const std::string& r) { return RequestLine(r) == "GET /moved/a.pk3 HTTP/1.1"; })),
         c.movedRequests);
     if (c.code == 0)
         EXPECT_EQ(ReadFile("a.pk3"), kA);

@@ -151,7 +151,7 @@ void FromNginx(Stage& s, bool https) {
     const auto log = web.LogLines();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].rfind("::1:" + std::to_string(web.Port2()) + " ", 0), 0u) << log[0];
-    EXPECT_NE(log[0].find("\"GET /q3/a.pk3 HTTP/1."), std::string::npos) << log[0];
+    EXPECT_NE(log[0].find("\"GET /q3/a.pk3 HTTP/"), std::string::npos) << log[0];
     EXPECT_NE(log[0].find("\" 200 "), std::string::npos) << log[0];
 }
 
@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_NE(log[1].find("::1:" + std::to_string(web.Port2()) + " "),
                                std::string::npos)
                          << log[1];
-                     EXPECT_NE(log[1].find("\"GET /store/a.pk3?K=v1 HTTP/1."), std::string::npos)
+                     EXPECT_NE(log[1].find("\"GET /store/a.pk3?K=v1 HTTP/"), std::string::npos)
                          << log[1];
                  }}),
     [](const auto& p) { return std::string(p.param.name); });

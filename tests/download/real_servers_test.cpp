@@ -30,9 +30,11 @@ using testing_support::WriteFile;
 const std::string kA = Bytes(200000, 3);
 
 #if defined(_WIN32)
-const char* const kTls = "1.2";  // wine 8's WinInet speaks TLS up to 1.2
+const char* const kTls = "1.2";         // wine 8's WinInet speaks TLS up to 1.2
+const char* const kHttps = "HTTP/1.1";  // and HTTP/1.1
 #else
 const char* const kTls = "1.3";
+const char* const kHttps = "HTTP/2.0";  // nginx offers HTTP/2, and libcurl takes it
 #endif
 
 // The server list and the engine's state for one case, put back at its end.
@@ -143,9 +145,10 @@ INSTANTIATE_TEST_SUITE_P(
                      s.Line("https://" + Host("127.0.0.1", web.Port()) + "/q3/");
                      EXPECT_EQ(s.Download(2, "maps\\a.bsp", kA.size()), 0);
                      EXPECT_EQ(ReadFile("maps/a.bsp"), kA);
-                     EXPECT_EQ(Logged(web, {std::string("TLSv") + kTls,
-                                            "\"GET /q3/maps/a.bsp HTTP/1.", "\" 200 "}),
-                               1u);
+                     EXPECT_EQ(
+                         Logged(web, {std::string("TLSv") + kTls,
+                                      "\"GET /q3/maps/a.bsp " + std::string(kHttps), "\" 200 "}),
+                         1u);
                  }},
         RealCase{
             "NginxRedirectToAnotherHostWithAQuery", "nginx", true,
@@ -161,14 +164,13 @@ INSTANTIATE_TEST_SUITE_P(
                 s.Line("https://" + Host("127.0.0.1", web.Port()) + "/q3/");
                 EXPECT_EQ(s.Download(2, "a.pk3", kA.size()), 0);
                 EXPECT_EQ(ReadFile("a.pk3"), kA);
-                EXPECT_EQ(Logged(web, {Host("127.0.0.1", web.Port()), "\"GET /q3/a.pk3 HTTP/1.",
+                EXPECT_EQ(Logged(web, {Host("127.0.0.1", web.Port()), "\"GET /q3/a.pk3 HTTP/",
                                        "\" 302 "}),
                           1u);
-                EXPECT_EQ(
-                    Logged(web, {Host("127.0.0.2", web.Port2()),
-                                 "\"GET /store/a.pk3?Sig=AbC-9_z.Q&Expires=1700000000 HTTP/1.",
-                                 "\" 200 "}),
-                    1u);
+                EXPECT_EQ(Logged(web, {Host("127.0.0.2", web.Port2()),
+                                       "\"GET /store/a.pk3?Sig=AbC-9_z.Q&Expires=1700000000 HTTP/",
+                                       "\" 200 "}),
+                          1u);
             }},
         RealCase{
             "NginxNotFoundThenTheNextServer", "nginx", false,

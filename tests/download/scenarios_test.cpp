@@ -2,6 +2,7 @@
 // a series of downloads with their result codes, and what the servers and the disk must show.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -147,8 +148,27 @@ std::vector<Scenario> Scenarios() {
          {HttpLine({{"d.pk3", kBig}}, {{"d.pk3", "drop 5000"}})},
          {{2, "d.pk3", 20000, 6}},
          [](World& w) {
-             // The first block arrived; the partial file is not kept.
-             EXPECT_EQ(w.Captions().back(), "Downloading d.pk3 - 4k of 19k");
+             // The first block arrived; the same server is asked three times more for the rest
+             // (it sends the whole file each time and drops it at the same place); then the
+             // download ends broken and the partial file is not kept (no digest pins it).
+             EXPECT_EQ(w.LastDownloadCaption(), "Downloading d.pk3 - 4k of 19k");
+             const auto requests = w.Http(0).Requests();
+             ASSERT_EQ(requests.size(), 4u);
+             EXPECT_EQ(requests[0].find("Range:"), std::string::npos);
+             // Each asks from the count that arrived: 5000 bytes (the client under wine may
+             // lose those of the read that the reset interrupts, as below).
+             const std::string range = "\r\nRange: bytes=";
+             for (size_t i = 1; i < requests.size(); ++i) {
+                 const size_t at = requests[i].find(range);
+                 ASSERT_NE(at, std::string::npos) << requests[i];
+                 const long from = std::atol(requests[i].c_str() + at + range.size());
+                 EXPECT_GT(from, 0) << requests[i];
+                 EXPECT_LE(from, 5000) << requests[i];
+#if !defined(_WIN32)
+                 EXPECT_EQ(from, 5000) << requests[i];
+#endif
+             }
+             EXPECT_EQ(g_currentServer, 0);
              EXPECT_FALSE(Exists("~d.pk3.tmp"));
              EXPECT_FALSE(Exists("d.pk3"));
          }},

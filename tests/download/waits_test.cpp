@@ -93,11 +93,13 @@ std::vector<WaitCase> WaitCases() {
          [](World& w) {
 #if defined(_WIN32)
              // WinInet under wine may lose the bytes of the read that the stall interrupts.
-             EXPECT_EQ(w.Captions().back().substr(0, 20), "Downloading d.pk3 - ");
-             EXPECT_EQ(w.Captions().back().substr(21), "k of 19k");
+             EXPECT_EQ(w.LastDownloadCaption().substr(0, 20), "Downloading d.pk3 - ");
+             EXPECT_EQ(w.LastDownloadCaption().substr(21), "k of 19k");
 #else
-             EXPECT_EQ(w.Captions().back(), "Downloading d.pk3 - 9k of 19k");
+             EXPECT_EQ(w.LastDownloadCaption(), "Downloading d.pk3 - 9k of 19k");
 #endif
+             // Each resume of the stalled body stalls again: the first request and three more.
+             EXPECT_EQ(w.Http(0).Requests().size(), 4u);
              EXPECT_FALSE(Exists("d.pk3"));
              EXPECT_FALSE(Exists("~d.pk3.tmp"));
          }},

@@ -237,6 +237,10 @@ FtpServer::FtpServer(FtpOptions options) : m_dir(MakeTempDir("q3ftp")) {
         argv.push_back("--pasv-address");
         argv.push_back(options.pasvAddress);
     }
+    if (options.cutAfter != 0) {
+        argv.push_back("--cut-after");
+        argv.push_back(std::to_string(options.cutAfter));
+    }
     m_process = std::make_unique<ServerProcess>(argv);
 }
 
@@ -318,22 +322,39 @@ std::vector<std::string> HttpServer::Requests() const {
     return requests;
 }
 
-int HttpServer::Connections() const {
-    int n = 0;
-    const std::string log = Slurp(m_log);
+namespace {
+
+// Calls head(line) for each line of an HTTP server's log that is not part of a request's bytes.
+template <class Head>
+void ForEachHead(const std::string& log, Head head) {
     size_t at = 0;
     while (at < log.size()) {
-        size_t nl = log.find('\n', at);
+        const size_t nl = log.find('\n', at);
         if (nl == std::string::npos)
             break;
-        const std::string head = log.substr(at, nl - at);
+        const std::string line = log.substr(at, nl - at);
         at = nl + 1;
-        if (head == "CONNECT")
-            ++n;
-        if (head.compare(0, 8, "REQUEST ") == 0)
-            at += std::strtoul(head.c_str() + 8, nullptr, 10) + 1;
+        head(line);
+        if (line.compare(0, 8, "REQUEST ") == 0)
+            at += std::strtoul(line.c_str() + 8, nullptr, 10) + 1;
     }
+}
+
+}  // namespace
+
+int HttpServer::Connections() const {
+    int n = 0;
+    ForEachHead(Slurp(m_log), [&](const std::string& line) { n += line == "CONNECT"; });
     return n;
+}
+
+uint64_t HttpServer::Sent() const {
+    uint64_t sent = 0;
+    ForEachHead(Slurp(m_log), [&](const std::string& line) {
+        if (line.compare(0, 5, "SENT ") == 0)
+            sent += std::strtoull(line.c_str() + 5, nullptr, 10);
+    });
+    return sent;
 }
 
 }  // namespace testing_support

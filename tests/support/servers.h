@@ -43,6 +43,7 @@ struct FtpOptions {
     bool silent = false;      // accepts and never greets (logs CONNECT only)
     std::string refuse;       // "passive" (EPSV, PASV) or "active" (PORT, EPRT): answered 550
     std::string pasvAddress;  // the address PASV answers name instead of the server's
+    uint64_t cutAfter = 0;    // not 0: the first download of each file ends at this byte
 };
 
 class FtpServer {
@@ -79,6 +80,8 @@ class HttpServer {
     // The raw bytes of every request received, in order.
     std::vector<std::string> Requests() const;
     int Connections() const;
+    // The body bytes the server says it sent, in all (the answers that log them).
+    uint64_t Sent() const;
 
   private:
     std::string m_dir;

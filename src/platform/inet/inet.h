@@ -87,6 +87,9 @@ class HttpFile : public RemoteFile {
     virtual bool QueryContentLength(std::string& text) = 0;
     // The Location header's value as the server wrote it; false when there is none.
     virtual bool QueryLocation(std::string& text) = 0;
+    // The value of the response's header of that name (names compare without regard to case)
+    // as the server wrote it, the first one when there are several; false when there is none.
+    virtual bool QueryHeader(const std::string& name, std::string& text) = 0;
 };
 
 // A logged-in FTP control connection. Transfers are binary.
@@ -100,9 +103,10 @@ class FtpConnection {
     // Makes path the directory OpenFile reads from; false when the server refuses it. A host
     // may learn of a refusal only when the file is opened, and answer true here.
     virtual bool SetCurrentDirectory(const std::string& path) = 0;
-    // Starts the binary download of name in the current directory; throws when the server
-    // refuses it (missing file, no permission) or the transfer cannot start.
-    virtual std::unique_ptr<RemoteFile> OpenFile(const std::string& name) = 0;
+    // Starts the binary download of name in the current directory, from byte offset on (REST
+    // before the transfer when offset is not 0); throws when the server refuses it (missing
+    // file, no permission, no restart at the offset) or the transfer cannot start.
+    virtual std::unique_ptr<RemoteFile> OpenFile(const std::string& name, uint64_t offset = 0) = 0;
     // The size of the file at path, asked of the server afresh (never from a cache); false when
     // the server has no such file or gives no size.
     virtual bool GetFileSize(const std::string& path, uint64_t& size) = 0;
@@ -110,11 +114,14 @@ class FtpConnection {
     virtual void Close() = 0;
 };
 
-// An HTTP server, or an HTTPS one: requests are HTTP/1.0, never answered from a cache, and never
-// follow a redirection (the caller decides, from the status and QueryLocation). No user name or
-// password is sent but a header the caller adds. Over HTTPS the server's certificate chain is
-// verified against the system's trust store and its name against the address, always; a
-// refusal throws from SendRequest with one of the err::kSec* numbers.
+// An HTTP server, or an HTTPS one: HTTP requests are HTTP/1.0 with a connection of their own;
+// HTTPS requests are HTTP/1.1 (HTTP/2 where the server offers it and the host's library speaks
+// it) and the requests of one connection object share one kept-alive connection, one after the
+// other (a request is closed before the next is sent). Requests are never answered from a cache,
+// and never follow a redirection (the caller decides, from the status and QueryLocation). No user
+// name or password is sent but a header the caller adds. Over HTTPS the server's certificate chain
+// is verified against the system's trust store and its name against the address, always; a refusal
+// throws from SendRequest with one of the err::kSec* numbers.
 class HttpConnection {
   public:
     virtual ~HttpConnection() = default;

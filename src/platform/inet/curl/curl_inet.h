@@ -18,7 +18,9 @@
 //   announced costs the control connection: the next file logs in again.
 // - HTTP: HTTP/1.0 GET, no redirection followed, no cache (curl has none; through a proxy curl
 //   adds "Pragma: no-cache"). No Accept header unless the caller adds one.
-// - HTTPS: the same over TLS (curl's OpenSSL), the peer's chain verified against the system's
+// - HTTPS: HTTP/1.1, or HTTP/2 where the server offers it in the handshake, the requests of one
+//   connection object sharing one set of handles and so one kept-alive connection; over TLS
+//   (curl's OpenSSL), the peer's chain verified against the system's
 //   trust store wherever the distribution keeps it (trust_store.h: Debian's /etc/ssl/certs,
 //   Fedora's /etc/pki/tls/certs, ...; SSL_CERT_FILE and SSL_CERT_DIR name another) and its name
 //   against the address, always. The shipped program's libcurl has no store of its own. A refusal

@@ -55,7 +55,7 @@ class CurlFtpConnection final : public FtpConnection {
         return true;
     }
 
-    std::unique_ptr<RemoteFile> OpenFile(const std::string& name) override {
+    std::unique_ptr<RemoteFile> OpenFile(const std::string& name, uint64_t offset) override {
         if (!m_handles)
             throw MakeError(err::kIncorrectHandleState, "The connection is closed.");
         if (name.empty())
@@ -68,6 +68,9 @@ class CurlFtpConnection final : public FtpConnection {
         bool& active = m_modes->active[m_server];
         for (int attempt = 0;; ++attempt) {
             auto transfer = Prepare(path + name, false);
+            // REST before RETR from offset; 0 asks for the whole file (the handle is reused).
+            curl_easy_setopt(m_handles->easy, CURLOPT_RESUME_FROM_LARGE,
+                             static_cast<curl_off_t>(offset));
             transfer->Start();
             Transfer* t = transfer.get();
             // The file is open once the server has started sending it (or sent all of it).

@@ -1,5 +1,6 @@
-// HTTP over curl: every request has its own handles (HTTP/1.0 closes the connection after each
-// response anyway).
+// HTTP over curl: an HTTP request has handles of its own (HTTP/1.0 closes the connection after
+// each response anyway); the HTTPS requests of one connection object share one set of handles,
+// whose connection cache keeps the connection alive from one request to the next.
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -37,8 +38,12 @@ std::string HeaderName(const std::string& line) {
 
 class CurlHttpFile final : public HttpFile {
   public:
-    CurlHttpFile(std::string url, const std::string& agent, const Waits& waits)
-        : m_handles(std::make_shared<Handles>(waits)), m_url(std::move(url)) {
+    // handles: the connection's shared ones (HTTPS), or null for handles of the request's own.
+    CurlHttpFile(std::string url, const std::string& agent, const Waits& waits,
+                 std::shared_ptr<Handles> handles, bool keepAlive)
+        : m_handles(handles ? std::move(handles) : std::make_shared<Handles>(waits)),
+          m_url(std::move(url)),
+          m_keepAlive(keepAlive) {
         if (!agent.empty())
             m_headers.push_back("User-Agent: " + HeaderValue(agent));
     }
@@ -60,11 +65,20 @@ class CurlHttpFile final : public HttpFile {
     void SendRequest() override {
         if (m_transfer || !m_handles)
             throw MakeError(err::kIncorrectHandleState, "The request was already sent.");
+        if (m_handles->busy)
+            throw MakeError(err::kIncorrectHandleState,
+                            "A request of this connection is still open.");
         CURL* easy = m_handles->easy;
+        // Options of the previous request on shared handles go; its connection stays cached.
+        curl_easy_reset(easy);
         SetCommonOptions(*m_handles);
         curl_easy_setopt(easy, CURLOPT_URL, m_url.c_str());
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-        curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+        // HTTPS: HTTP/2 where the server offers it in the TLS handshake, else HTTP/1.1, both
+        // keeping the connection for the next request.
+        curl_easy_setopt(
+            easy, CURLOPT_HTTP_VERSION,
+            static_cast<long>(m_keepAlive ? CURL_HTTP_VERSION_2TLS : CURL_HTTP_VERSION_1_0));
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
         m_list.reset();
         curl_slist* list = nullptr;
@@ -113,6 +127,17 @@ class CurlHttpFile final : public HttpFile {
         return true;
     }
 
+    bool QueryHeader(const std::string& name, std::string& text) override {
+        if (!m_headersDone)
+            return false;
+        for (const auto& [have, value] : m_fields)
+            if (SameName(have, name)) {
+                text = value;
+                return true;
+            }
+        return false;
+    }
+
     unsigned Read(void* buffer, unsigned count) override {
         return ReadBlock(m_transfer.get(), buffer, count, "The request was not sent.");
     }
@@ -132,6 +157,7 @@ class CurlHttpFile final : public HttpFile {
             m_length.clear();
             m_hasLocation = false;
             m_location.clear();
+            m_fields.clear();
             m_status = 0;
             size_t sp = line.find(' ');
             if (sp != std::string::npos)
@@ -143,6 +169,8 @@ class CurlHttpFile final : public HttpFile {
                 m_headersDone = true;
             return;
         }
+        if (const std::string name = HeaderName(line); !name.empty())
+            m_fields.emplace_back(name, Trim(line.substr(line.find(':') + 1)));
         if (!m_hasLength && SameName(HeaderName(line), "Content-Length")) {
             m_hasLength = true;
             m_length = Trim(line.substr(line.find(':') + 1));
@@ -159,6 +187,7 @@ class CurlHttpFile final : public HttpFile {
 
     std::shared_ptr<Handles> m_handles;
     std::string m_url;
+    bool m_keepAlive;
     std::vector<std::string> m_headers;
     std::unique_ptr<curl_slist, SlistFree> m_list;
     std::unique_ptr<Transfer> m_transfer;
@@ -168,6 +197,7 @@ class CurlHttpFile final : public HttpFile {
     std::string m_length;
     bool m_hasLocation = false;
     std::string m_location;
+    std::vector<std::pair<std::string, std::string>> m_fields;  // the response's headers
 };
 
 class CurlHttpConnection final : public HttpConnection {
@@ -184,10 +214,20 @@ class CurlHttpConnection final : public HttpConnection {
         std::string path = object;
         if (!path.empty() && (path[0] == '/' || path[0] == '\\'))
             path.erase(0, 1);
+        // A request still open on the shared handles (the caller has not closed it) leaves the
+        // next one a set of its own.
+        std::shared_ptr<Handles> handles;
+        if (m_secure) {
+            if (!m_shared)
+                m_shared = std::make_shared<Handles>(m_waits);
+            if (!m_shared->busy && m_shared.use_count() == 1)
+                handles = m_shared;
+        }
         return std::make_unique<CurlHttpFile>(
-            BuildUrl(m_secure ? "https" : "http", m_address, m_port, path), m_agent, m_waits);
+            BuildUrl(m_secure ? "https" : "http", m_address, m_port, path), m_agent, m_waits,
+            std::move(handles), m_secure);
     }
-    void Close() override {}
+    void Close() override { m_shared.reset(); }
 
   private:
     std::string m_address;
@@ -195,6 +235,7 @@ class CurlHttpConnection final : public HttpConnection {
     bool m_secure;
     std::string m_agent;
     Waits m_waits;
+    std::shared_ptr<Handles> m_shared;  // HTTPS: the handles every request shares
 };
 
 }  // namespace

@@ -76,6 +76,13 @@ uint32_t ErrorNumber(CURLcode code) {
     }
 }
 
+// The handles' ring buffer, made on their first transfer.
+std::vector<char>& RingOf(Handles& handles) {
+    if (handles.ring.size() != kRingSize)
+        handles.ring.resize(kRingSize);
+    return handles.ring;
+}
+
 bool Unreserved(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
            c == '.' || c == '_' || c == '~';
@@ -191,7 +198,7 @@ void SetCommonOptions(Handles& handles) {
 }
 
 Transfer::Transfer(std::shared_ptr<Handles> handles, std::string secret)
-    : m_handles(std::move(handles)), m_secret(std::move(secret)), m_ring(kRingSize) {}
+    : m_handles(std::move(handles)), m_secret(std::move(secret)), m_ring(RingOf(*m_handles)) {}
 
 Transfer::~Transfer() {
     Finish();

@@ -40,7 +40,10 @@ struct Handles {
     CURL* easy = nullptr;
     char errbuf[CURL_ERROR_SIZE] = {};
     bool busy = false;  // a transfer is on the handles
-    Waits waits;        // the bounds of every wait of these handles' transfers
+    // The received data of the transfer on the handles: made once for all of them (one transfer
+    // at a time), not for each file.
+    std::vector<char> ring;
+    Waits waits;  // the bounds of every wait of these handles' transfers
 };
 
 // Options every transfer of this host sets.
@@ -92,9 +95,9 @@ class Transfer {
 
     std::shared_ptr<Handles> m_handles;
     std::string m_secret;
-    std::vector<char> m_ring;
-    size_t m_head = 0;  // next byte to hand out
-    size_t m_size = 0;  // bytes waiting
+    std::vector<char>& m_ring;  // the handles' own
+    size_t m_head = 0;          // next byte to hand out
+    size_t m_size = 0;          // bytes waiting
     uint64_t m_received = 0;
     bool m_dataNext = false;  // the headers are in: the body comes next
     std::chrono::steady_clock::time_point m_lastHeard;

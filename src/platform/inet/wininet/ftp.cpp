@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "platform/inet/inet.h"
@@ -100,11 +101,33 @@ class WinInetFtpConnection final : public FtpConnection {
         return true;
     }
 
-    std::unique_ptr<RemoteFile> OpenFile(const std::string& name) override {
+    // The server's last answer on the control connection begins with code.
+    static bool LastAnswerIs(const char* code) {
+        const DWORD error = ::GetLastError();
+        char text[512] = {};
+        DWORD detail = 0;
+        DWORD length = sizeof text - 1;
+        const bool got = ::InternetGetLastResponseInfoA(&detail, text, &length) != FALSE;
+        ::SetLastError(error);
+        if (!got)
+            return false;
+        const std::string answer(text, std::min<DWORD>(length, sizeof text - 1));
+        for (size_t at = 0; at < answer.size(); at = answer.find('\n', at) + 1) {
+            if (answer.compare(at, 3, code) == 0)
+                return true;
+            if (answer.find('\n', at) == std::string::npos)
+                break;
+        }
+        return false;
+    }
+
+    std::unique_ptr<RemoteFile> OpenFile(const std::string& name, uint64_t offset) override {
         if (!m_connection)
             throw MakeError(ERROR_INTERNET_INCORRECT_HANDLE_STATE, m_server.password);
         const std::string wire = WirePath(name);
-        HINTERNET file = InEitherMode(wire, [&] {
+        HINTERNET file = InEitherMode(wire, [&]() -> HINTERNET {
+            if (offset != 0 && !Restart(offset))
+                return nullptr;
             return ::FtpOpenFileA(m_connection.Get(), wire.c_str(), GENERIC_READ,
                                   FTP_TRANSFER_TYPE_BINARY, kContext);
         });
@@ -139,6 +162,19 @@ class WinInetFtpConnection final : public FtpConnection {
         if (!wire.empty() && wire.front() == '/')
             return wire;
         return m_loginDir + wire;
+    }
+
+    // Sets the restart point of the next RETR, the one FtpOpenFile sends, on the login in use.
+    // Binary first: servers refuse a restart in ASCII mode, which a listing may have left on the
+    // connection. Some WinInets count the "350" that accepts it as a failure: the server's last
+    // answer says.
+    bool Restart(uint64_t offset) {
+        ::FtpCommandA(m_connection.Get(), FALSE, FTP_TRANSFER_TYPE_BINARY, "TYPE I", kContext,
+                      nullptr);
+        const std::string rest = "REST " + std::to_string(offset);
+        return ::FtpCommandA(m_connection.Get(), FALSE, FTP_TRANSFER_TYPE_BINARY, rest.c_str(),
+                             kContext, nullptr) != FALSE ||
+               LastAnswerIs("350");
     }
 
     // Whether the server says that path is not there: SIZE, over the control connection alone,

@@ -1,4 +1,5 @@
-// HTTP over WinInet: HTTP/1.0 GET requests on a connection object.
+// HTTP over WinInet: HTTP/1.0 GET requests on a connection object; HTTPS ones are HTTP/1.1 and
+// keep their connection alive for the next request of the connection object.
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -60,6 +61,28 @@ class WinInetHttpFile final : public HttpFile {
 
     bool QueryLocation(std::string& text) override { return QueryText(HTTP_QUERY_LOCATION, text); }
 
+    bool QueryHeader(const std::string& name, std::string& text) override {
+        if (!m_request || !m_sent || name.empty())
+            return false;
+        // HTTP_QUERY_CUSTOM: the buffer holds the header's name going in and its value coming
+        // out.
+        std::vector<char> buf(std::max<size_t>(256, name.size() + 1));
+        for (int round = 0; round < 2; ++round) {
+            std::fill(buf.begin(), buf.end(), '\0');
+            std::copy(name.begin(), name.end(), buf.begin());
+            DWORD length = static_cast<DWORD>(buf.size());
+            if (::HttpQueryInfoA(m_request.Get(), HTTP_QUERY_CUSTOM, buf.data(), &length,
+                                 nullptr)) {
+                text.assign(buf.data(), std::min<size_t>(length, buf.size()));
+                return true;
+            }
+            if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+                return false;
+            buf.resize(std::max<size_t>(length + 1, name.size() + 1));
+        }
+        return false;
+    }
+
     unsigned Read(void* buffer, unsigned count) override {
         if (!m_sent)
             throw MakeError(ERROR_INTERNET_INCORRECT_HANDLE_STATE, std::string());
@@ -108,10 +131,13 @@ class WinInetHttpConnection final : public HttpConnection {
         // itself (https to http too): NO_AUTO_REDIRECT leaves that to the caller.
         DWORD flags =
             INTERNET_FLAG_RELOAD | INTERNET_FLAG_EXISTING_CONNECT | INTERNET_FLAG_NO_AUTO_REDIRECT;
+        // HTTPS keeps its connection for the next request (HTTP/1.1 keep-alive); HTTP asks
+        // HTTP/1.0, a connection per request.
         if (m_secure)
-            flags |= INTERNET_FLAG_SECURE;
-        HINTERNET request = ::HttpOpenRequestA(m_connection.Get(), "GET", path.c_str(), "HTTP/1.0",
-                                               nullptr, nullptr, flags, kContext);
+            flags |= INTERNET_FLAG_SECURE | INTERNET_FLAG_KEEP_CONNECTION;
+        HINTERNET request = ::HttpOpenRequestA(m_connection.Get(), "GET", path.c_str(),
+                                               m_secure ? "HTTP/1.1" : "HTTP/1.0", nullptr, nullptr,
+                                               flags, kContext);
         if (request == nullptr)
             throw LastError(std::string());
         // Set on the request itself: not every WinInet passes the session's on to its requests.

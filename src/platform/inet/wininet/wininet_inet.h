@@ -19,7 +19,9 @@
 //   HttpAddRequestHeadersA with HTTP_ADDREQ_FLAG_ADD_IF_NEW on its own, so that one refused line
 //   does not drop the lines after it; HttpSendRequestA without headers or body; HttpQueryInfoA
 //   for the status code and the Content-Length text.
-// - HTTPS: the same with INTERNET_FLAG_SECURE on the connection and the request; WinInet (wine's
+// - HTTPS: the same with INTERNET_FLAG_SECURE on the connection and the request, but HTTP/1.1
+//   with INTERNET_FLAG_KEEP_CONNECTION, so the connection object's requests share one
+//   connection; WinInet (wine's
 //   too) verifies the chain against the system's roots and the name, and refuses from
 //   HttpSendRequestA (12045 untrusted, 12038 wrong name, 12037 dates, 12057 no revocation
 //   check possible). No INTERNET_FLAG_IGNORE_CERT_* flag is ever set. Redirections are not

@@ -1,0 +1,396 @@
+// Network benchmark, two figures side by side with their anchors:
+// - 1,000 small pinned files over https from a local nginx (its own configuration folder on
+//   127.0.0.1), fetched one by one by G_DownloadRequiredFile, against one curl process fetching
+//   the same URL list over one connection. Goal: at most 1.5 times curl's time.
+// - a 512 MiB file whose connection the scripted server of tools/ cuts at 50 %, 75 % and 90 %,
+//   finished by resuming; the bytes the server sent (its log) against the file's. Goal: at most
+//   1.1 times the file.
+// Pacing 0, headless view. Run: tools/bench (or build/release/bench/network_bench).
+// Usage: network_bench [--quick]   (--quick: 100 files and 16 MiB, no goal judged)
+// The https figure needs the test authority (tools/bench runs this under tools/test-ca) and
+// /usr/sbin/nginx; without either it is left out, and says why.
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_util.h"
+#include "common/run_state.h"
+#include "download/download.h"
+#include "platform/digest.h"
+#include "platform/host.h"
+#include "script/script.h"
+#include "support/progress_lines.h"
+#include "ui/headless/headless_view.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool g_quick = false;
+
+pid_t Spawn(const std::vector<std::string>& argv, int* stdoutPipe) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    int out[2] = {-1, -1};
+    if (stdoutPipe != nullptr) {
+        if (::pipe(out) != 0)
+            throw std::runtime_error("pipe");
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addclose(&actions, out[1]);
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (stdoutPipe != nullptr) {
+        ::close(out[1]);
+        *stdoutPipe = out[0];
+    }
+    if (rc != 0)
+        throw std::runtime_error("cannot start " + argv[0]);
+    return pid;
+}
+
+int Wait(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+// A process stopped (SIGTERM) and waited for when destroyed.
+class Process {
+  public:
+    Process(const std::vector<std::string>& argv, bool readPort) {
+        int out = -1;
+        m_pid = Spawn(argv, readPort ? &out : nullptr);
+        if (!readPort)
+            return;
+        std::string line;
+        while (line.find('\n') == std::string::npos) {
+            pollfd p{out, POLLIN, 0};
+            if (::poll(&p, 1, 20000) <= 0)
+                break;
+            char buf[64];
+            const ssize_t n = ::read(out, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            line.append(buf, static_cast<size_t>(n));
+        }
+        ::close(out);
+        m_port = static_cast<uint16_t>(std::atoi(line.c_str()));
+        if (m_port == 0)
+            throw std::runtime_error("server did not start: " + argv[1]);
+    }
+    ~Process() {
+        ::kill(m_pid, SIGTERM);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    uint16_t Port() const { return m_port; }
+
+  private:
+    pid_t m_pid = -1;
+    uint16_t m_port = 0;
+};
+
+uint16_t FreePort() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+bool Listening(uint16_t port) {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(s);
+    return ok;
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string Sha256Hex(const std::string& bytes) {
+    plat::Sha256 hash;
+    hash.Update(bytes.data(), bytes.size());
+    static const char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (uint8_t b : hash.Final()) {
+        hex += kHex[b >> 4];
+        hex += kHex[b & 15];
+    }
+    return hex;
+}
+
+std::string Pattern(size_t size, unsigned seed) {
+    std::string s(size, '\0');
+    unsigned x = seed * 2654435761u + 1;
+    for (char& c : s) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 16);
+    }
+    return s;
+}
+
+// ---- 1,000 small pinned files over https ------------------------------------------------
+
+int ManyFiles(const std::string& base) {
+    const char* certs = std::getenv("Q3_TEST_CERTS");
+    if (certs == nullptr || *certs == '\0') {
+        std::printf("https files: left out, no test authority (run through tools/bench)\n");
+        return 0;
+    }
+    if (!fs::exists("/usr/sbin/nginx")) {
+        std::printf("https files: left out, no /usr/sbin/nginx (Debian's nginx-light)\n");
+        return 0;
+    }
+    const int count = g_quick ? 100 : 1000;
+    const int rounds = g_quick ? 1 : 3;
+    const std::string root = base + "/files";
+    const std::string conf = base + "/nginx";
+    fs::create_directories(root + "/q3");
+    fs::create_directories(conf);
+    // nginx's workers may run as another user: everything they serve must be readable.
+    ::chmod(base.c_str(), 0755);
+    std::vector<std::pair<std::string, std::string>> files;  // name, digest
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".pk3";
+        const std::string bytes = Pattern(2000 + static_cast<size_t>(i % 7) * 1500, i);
+        std::ofstream(root + "/q3/" + name, std::ios::binary) << bytes;
+        files.emplace_back(name, Sha256Hex(bytes));
+    }
+    const uint16_t port = FreePort();
+    const std::string pem = std::string(certs) + "/good.pem";
+    {
+        std::ofstream c(conf + "/nginx.conf");
+        c << "daemon off;\nmaster_process off;\nworker_processes 1;\n"
+          << (::geteuid() == 0 ? "user root;\n" : "") << "pid " << conf << "/nginx.pid;\n"
+          << "error_log " << conf << "/error.log;\n"
+          << "events { worker_connections 64; }\n"
+          << "http {\n"
+          << "  log_format conn '$connection $request_length $body_bytes_sent';\n"
+          << "  access_log " << conf << "/access.log conn;\n"
+          << "  client_body_temp_path " << conf << "/body;\n"
+          << "  proxy_temp_path " << conf << "/proxy;\n"
+          << "  fastcgi_temp_path " << conf << "/fastcgi;\n"
+          << "  uwsgi_temp_path " << conf << "/uwsgi;\n"
+          << "  scgi_temp_path " << conf << "/scgi;\n"
+          << "  keepalive_requests 100000;\n"
+          << "  server {\n"
+          << "    listen 127.0.0.1:" << port << " ssl http2;\n"
+          << "    ssl_certificate " << pem << ";\n"
+          << "    ssl_certificate_key " << pem << ";\n"
+          << "    root " << root << ";\n"
+          << "  }\n"
+          << "}\n";
+    }
+    Process nginx({"/usr/sbin/nginx", "-p", conf, "-c", conf + "/nginx.conf"}, false);
+    for (int i = 0; i < 100 && !Listening(port); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!Listening(port))
+        throw std::runtime_error("nginx did not start: " + Slurp(conf + "/error.log"));
+    const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/q3/";
+
+    const std::string work = base + "/many";
+    std::vector<double> program, curl, durable;
+    size_t connections = 0;
+    for (int round = 0; round < rounds; ++round) {
+        fs::remove_all(work);
+        fs::create_directories(work);
+        fs::current_path(work);
+        G_ResetRunState();  // a fresh session, as curl's
+        g_files_inetpaths.Clear();
+        g_files_inetpaths.Add(url);
+        testing_support::ProgressLines<ui::HeadlessView> lines;
+        lines.overall.Setup("", 100, 0);
+        std::ofstream(conf + "/access.log", std::ios::trunc).close();
+        const auto start = bench::Clock::now();
+        for (const auto& [name, digest] : files) {
+            const uint64_t size = fs::file_size(root + "/q3/" + name);
+            if (G_DownloadRequiredFile(2, name, size, &lines.item, &lines.overall, digest) != 0)
+                throw std::runtime_error("the program's download of " + name + " failed");
+        }
+        G_ManageInetSession(false);
+        program.push_back(bench::Seconds(bench::Clock::now() - start));
+        // The connections nginx counted: the first field of each line of its log.
+        std::vector<std::string> seen;
+        std::istringstream log(Slurp(conf + "/access.log"));
+        for (std::string line; std::getline(log, line);) {
+            const std::string id = line.substr(0, line.find(' '));
+            if (std::find(seen.begin(), seen.end(), id) == seen.end())
+                seen.push_back(id);
+        }
+        connections = seen.size();
+
+        fs::remove_all(work);
+        fs::create_directories(work + "/c");
+        {
+            std::ofstream list(work + "/urls");
+            for (const auto& [name, digest] : files)
+                list << "url = \"" << url << name << "\"\noutput = \"" << work << "/c/" << name
+                     << "\"\n";
+        }
+        const auto curlStart = bench::Clock::now();
+        const pid_t pid = Spawn({"curl", "-s", "-S", "-K", work + "/urls"}, nullptr);
+        if (Wait(pid) != 0)
+            throw std::runtime_error("curl failed");
+        curl.push_back(bench::Seconds(bench::Clock::now() - curlStart));
+        // The anchor that keeps what the program keeps, the way it keeps it: each file written
+        // to a temporary file, put on the disk, renamed, and the name put on the disk (a flush
+        // of the file and of its folder), one file after the other.
+        const auto flushStart = bench::Clock::now();
+        const int folder = ::open((work + "/c").c_str(), O_RDONLY | O_DIRECTORY);
+        for (const auto& [name, digest] : files) {
+            const std::string bytes = Slurp(work + "/c/" + name);
+            const std::string temp = work + "/c/~" + name + ".tmp";
+            const int fd = ::open(temp.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+            if (fd < 0 ||
+                ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+                ::fsync(fd) != 0 || ::close(fd) != 0 ||
+                ::rename(temp.c_str(), (work + "/c/" + name).c_str()) != 0 || ::fsync(folder) != 0)
+                throw std::runtime_error("the anchor's write of " + name + " failed");
+        }
+        ::close(folder);
+        durable.push_back(curl.back() + bench::Seconds(bench::Clock::now() - flushStart));
+    }
+    g_files_inetpaths.Clear();
+    G_ResetRunState();
+    const double p = bench::Best(program);
+    const double c = bench::Best(curl);
+    const double d = bench::Best(durable);
+    const double ratio = p / c;
+    std::printf(
+        "https files: %d small pinned files from nginx (TLS, HTTP/2 offered), best of %d\n"
+        "  program %.3f s (%zu connection%s in its last round)   curl, one process, one "
+        "connection %.3f s   ratio %.2f (goal 1.5 %s)\n"
+        "  curl, then each file written as the program writes it (temporary file, flush, rename, "
+        "flush of the folder) %.3f s   ratio %.2f\n",
+        count, rounds, p, connections, connections == 1 ? "" : "s", c, ratio,
+        bench::Verdict(g_quick, ratio <= 1.5), d, p / d);
+    if (!g_quick && ratio > 1.5)
+        std::printf(
+            "  why: the program puts every file on the disk before it takes its name, and the "
+            "name too (two flushes a file: %.3f s of the %.3f s here, measured by the anchor "
+            "above); curl writes without a flush. Against curl with the same writes the ratio "
+            "is %.2f\n",
+            d - c, p, p / d);
+    return 0;
+}
+
+// ---- A 512 MiB file cut three times -----------------------------------------------------
+
+int CutFile(const std::string& base) {
+    const uint64_t size = g_quick ? 16u << 20 : 512u << 20;
+    const std::string root = base + "/big";
+    fs::create_directories(root + "/q3");
+    {
+        std::ofstream out(root + "/q3/big.bin", std::ios::binary);
+        std::vector<uint32_t> block(1 << 18);
+        uint32_t x = 12345;
+        for (uint64_t done = 0; done < size; done += block.size() * 4) {
+            for (uint32_t& v : block)
+                v = x = x * 1664525u + 1013904223u;
+            out.write(reinterpret_cast<const char*>(block.data()), block.size() * 4);
+        }
+    }
+    const std::string routes = base + "/routes";
+    std::ofstream(routes) << "/q3/big.bin cut " << size / 2 << "," << size * 3 / 4 << ","
+                          << size * 9 / 10 << "\n";
+    const std::string log = base + "/http.log";
+    Process http({"/usr/bin/python3", std::string(Q3_SOURCE_DIR) + "/tools/http_server.py",
+                  "--root", root, "--routes", routes, "--log", log},
+                 true);
+    const std::string work = base + "/cut";
+    fs::create_directories(work);
+    fs::current_path(work);
+    G_ResetRunState();
+    g_files_inetpaths.Clear();
+    g_files_inetpaths.Add("http://127.0.0.1:" + std::to_string(http.Port()) + "/q3/");
+    testing_support::ProgressLines<ui::HeadlessView> lines;
+    lines.overall.Setup("", 100, 0);
+    const auto start = bench::Clock::now();
+    const int code = G_DownloadRequiredFile(2, "big.bin", size, &lines.item, &lines.overall);
+    const double seconds = bench::Seconds(bench::Clock::now() - start);
+    G_ManageInetSession(false);
+    g_files_inetpaths.Clear();
+    if (code != 0 || fs::file_size(work + "/big.bin") != size ||
+        !bench::SameContents(work + "/big.bin", root + "/q3/big.bin"))
+        throw std::runtime_error("the cut download did not finish whole");
+    uint64_t sent = 0;
+    int requests = 0;
+    std::istringstream in(Slurp(log));
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("SENT ", 0) == 0)
+            sent += std::stoull(line.substr(5));
+        if (line.rfind("REQUEST ", 0) == 0)
+            in.ignore(static_cast<std::streamsize>(std::stoull(line.substr(8))) + 1);
+        requests += line.rfind("REQUEST ", 0) == 0;
+    }
+    const double ratio = static_cast<double>(sent) / static_cast<double>(size);
+    std::printf(
+        "cut file: %llu MiB cut at 50 %%, 75 %% and 90 %%, finished in %.3f s with %d requests\n"
+        "  bytes on the wire %llu for a file of %llu   ratio %.3f (goal 1.1 %s)\n",
+        static_cast<unsigned long long>(size >> 20), seconds, requests,
+        static_cast<unsigned long long>(sent), static_cast<unsigned long long>(size), ratio,
+        bench::Verdict(g_quick, ratio <= 1.1));
+    if (!g_quick && ratio > 1.1)
+        std::printf("  why: a resume asked for more than the rest of the file\n");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    g_quick = bench::TakeQuick(argc, argv);
+    plat::SetPacing(0);
+    for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        ::unsetenv(v);
+    const std::string base = bench::MakeScratch("q3netbench");
+    if (base.empty())
+        return 1;
+    int status = 0;
+    try {
+        status |= ManyFiles(base);
+        status |= CutFile(base);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "network_bench: %s\n", e.what());
+        status = 1;
+    }
+    fs::current_path(fs::temp_directory_path());
+    std::error_code ec;
+    fs::remove_all(base, ec);
+    return status;
+}
