@@ -73,3 +73,9 @@ void G_Pause(unsigned ms) {
 uint64_t G_PausedSoFar() {
     return static_cast<uint64_t>(std::ceil(G_RunState().pauses.spentUs / 1000.0 - 1e-9));
 }
+
+void G_BackOff(unsigned ms) {
+    G_FlushProgress();
+    plat::PauseGate::Instance().Pass();
+    plat::Sleep(ms);
+}

@@ -29,3 +29,8 @@ void G_PlanPauses(uint64_t plannedMs);
 void G_Pause(unsigned ms);
 // The milliseconds the run's pauses have held so far (before pacing), rounded up.
 uint64_t G_PausedSoFar();
+
+// A wait of ms milliseconds (times the pacing) that is no pause for the eye: the time a server is
+// given before it is asked again. It is always held, whatever the budget, and counts against
+// none; it passes the pause gate as a pause does.
+void G_BackOff(unsigned ms);

@@ -323,7 +323,7 @@ int G_DownloadRequiredFile(int mask, const std::string& name, uint64_t expectedS
         auto nextTry = [&] {
             if (sameServer && resumes < kResumesPerServer) {
                 ++resumes;
-                G_Pause(kResumeBackOffMs * static_cast<unsigned>(resumes));
+                G_BackOff(kResumeBackOffMs * static_cast<unsigned>(resumes));
                 return;
             }
             ++g_currentServer;
@@ -469,7 +469,7 @@ int G_DownloadRequiredFile(int mask, const std::string& name, uint64_t expectedS
             validator = protocol == CServerList::kFtp ? std::string() : range.answerValidator;
             if (resumes < kResumesPerServer) {
                 ++resumes;
-                G_Pause(kResumeBackOffMs * static_cast<unsigned>(resumes));
+                G_BackOff(kResumeBackOffMs * static_cast<unsigned>(resumes));
             } else {
                 ++g_currentServer;
             }

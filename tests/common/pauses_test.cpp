@@ -136,4 +136,22 @@ TEST_F(Pauses, ABudgetOfNothingHoldsNoPause) {
     }
 }
 
+// The wait before a server is asked again is no pause for the eye: held with no budget at all,
+// and counted against none.
+TEST_F(Pauses, ABackOffIsHeldWhateverTheBudget) {
+    constexpr double kPacing = 0.02;
+    plat::SetPacing(kPacing);
+    for (const uint64_t budget : {uint64_t{0}, kPauseBudgetMs}) {
+        G_ResetRunState();
+        G_SetPauseBudget(budget);
+        const auto start = std::chrono::steady_clock::now();
+        G_BackOff(1000);
+        const double realMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        EXPECT_GE(realMs, 1000 * kPacing) << "budget " << budget;
+        EXPECT_EQ(G_PausedSoFar(), 0u) << "budget " << budget;
+    }
+}
+
 }  // namespace
