@@ -232,6 +232,10 @@ int ManyFiles(const std::string& base) {
         fs::create_directories(work);
         fs::current_path(work);
         G_ResetRunState();  // a fresh session, as curl's
+        // As an install's downloads are: staged in the add-on folder, which the copy step puts
+        // on the disk (one flush of the file system, timed here too) before the files take
+        // their places.
+        G_RunState().download.staged = true;
         g_files_inetpaths.Clear();
         g_files_inetpaths.Add(url);
         testing_support::ProgressLines<ui::HeadlessView> lines;
@@ -244,6 +248,10 @@ int ManyFiles(const std::string& base) {
                 throw std::runtime_error("the program's download of " + name + " failed");
         }
         G_ManageInetSession(false);
+        const int staged = ::open(work.c_str(), O_RDONLY | O_DIRECTORY);
+        if (staged < 0 || ::syncfs(staged) != 0)
+            throw std::runtime_error("the flush of the downloads failed");
+        ::close(staged);
         program.push_back(bench::Seconds(bench::Clock::now() - start));
         // The connections nginx counted: the first field of each line of its log.
         std::vector<std::string> seen;
@@ -268,9 +276,10 @@ int ManyFiles(const std::string& base) {
         if (Wait(pid) != 0)
             throw std::runtime_error("curl failed");
         curl.push_back(bench::Seconds(bench::Clock::now() - curlStart));
-        // The anchor that keeps what the program keeps, the way it keeps it: each file written
-        // to a temporary file, put on the disk, renamed, and the name put on the disk (a flush
-        // of the file and of its folder), one file after the other.
+        // The anchor that keeps every file the way an unpinned download (or one into the game
+        // folder itself) keeps it: each file written to a temporary file, put on the disk,
+        // renamed, and the name put on the disk (a flush of the file and of its folder), one
+        // file after the other.
         const auto flushStart = bench::Clock::now();
         const int folder = ::open((work + "/c").c_str(), O_RDONLY | O_DIRECTORY);
         for (const auto& [name, digest] : files) {
@@ -296,17 +305,17 @@ int ManyFiles(const std::string& base) {
         "https files: %d small pinned files from nginx (TLS, HTTP/2 offered), best of %d\n"
         "  program %.3f s (%zu connection%s in its last round)   curl, one process, one "
         "connection %.3f s   ratio %.2f (goal 1.5 %s)\n"
-        "  curl, then each file written as the program writes it (temporary file, flush, rename, "
-        "flush of the folder) %.3f s   ratio %.2f\n",
+        "  curl, then each file written as an unpinned download is (temporary file, flush, "
+        "rename, flush of the folder) %.3f s   ratio %.2f\n",
         count, rounds, p, connections, connections == 1 ? "" : "s", c, ratio,
         bench::Verdict(g_quick, ratio <= 1.5), d, p / d);
     if (!g_quick && ratio > 1.5)
         std::printf(
-            "  why: the program puts every file on the disk before it takes its name, and the "
-            "name too (two flushes a file: %.3f s of the %.3f s here, measured by the anchor "
-            "above); curl writes without a flush. Against curl with the same writes the ratio "
-            "is %.2f\n",
-            d - c, p, p / d);
+            "  why: the program makes each file under a temporary name, hashes it and renames "
+            "it, with its captions and checks around each request; curl writes each file once "
+            "under its name. Against curl with an unpinned download's writes the ratio is "
+            "%.2f\n",
+            p / d);
     return 0;
 }
 

@@ -53,6 +53,9 @@ struct DownloadState {
     std::unique_ptr<inet::HttpFile> httpFile;
     int32_t currentServer = 0;
     std::array<char, kBlockSize> block{};
+    // The downloads land in the add-on folder, not in the game folder: the install puts each of
+    // them on the disk before it takes a game file's place (the install worker says so).
+    bool staged = false;
 
     // Closes the remote files, then the connections, then the session.
     void CloseAll();

@@ -111,7 +111,9 @@ bool G_NextServer(int32_t& index, int mask, uint8_t& protocol, std::string& addr
 // The temporary file of a download: the directory part, "~", the last component, ".tmp".
 std::string G_TempDownloadName(const std::string& name);
 // Creates the temporary file's directories and the file itself (emptied when it exists).
-std::unique_ptr<File> G_OpenTempDownload(const std::string& name);
+// deferFlush: closing it does not wait for the disk (a pinned file staged for the install, which
+// puts it on the disk before it takes its place; a later run checks its digest again).
+std::unique_ptr<File> G_OpenTempDownload(const std::string& name, bool deferFlush = false);
 // Closes both remote files, then the temporary file. False when the temporary file could not
 // be written out completely as it was closed.
 bool G_CloseTransfer(std::unique_ptr<File> temp);
@@ -122,6 +124,6 @@ unsigned G_GetFileBlock(inet::RemoteFile& remote, File& temp, unsigned most = kB
 // past the data to find out and keeps it nowhere.
 bool G_TransferEnded(inet::RemoteFile& remote);
 // Renames the temporary file to name, replacing a file of that name; false when it failed.
-bool G_RenameDownload(const std::string& name);
+bool G_RenameDownload(const std::string& name, bool deferFlush = false);
 // Deletes the temporary file of a download that failed; whatever it holds is never installed.
 void G_RemoveTempDownload(const std::string& name);

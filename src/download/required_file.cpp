@@ -57,10 +57,12 @@ constexpr uint64_t kResumeProgress = 1024 * 1024;
 
 // Opens the temporary file that holds the first kept bytes of the download, positioned at its
 // end, without emptying it; null when it cannot be, or holds another count.
-std::unique_ptr<File> OpenKeptDownload(const std::string& name, uint64_t kept) {
-    std::unique_ptr<File> file = G_OpenFile(
-        G_TempDownloadName(name).c_str(),
-        File::modeReadWrite | File::typeBinary | File::modeTemporary, "G_OpenTempDownload");
+std::unique_ptr<File> OpenKeptDownload(const std::string& name, uint64_t kept, bool deferFlush) {
+    std::unique_ptr<File> file =
+        G_OpenFile(G_TempDownloadName(name).c_str(),
+                   File::modeReadWrite | File::typeBinary | File::modeTemporary |
+                       (deferFlush ? File::modeDeferredFlush : 0),
+                   "G_OpenTempDownload");
     if (!file)
         return nullptr;
     try {
@@ -187,7 +189,7 @@ std::string G_TempDownloadName(const std::string& name) {
     return G_TempFileName(name);
 }
 
-std::unique_ptr<File> G_OpenTempDownload(const std::string& name) {
+std::unique_ptr<File> G_OpenTempDownload(const std::string& name, bool deferFlush) {
     std::string directory;
     std::string rest = name;
     while (G_SplitFirstComponent(directory, rest)) {
@@ -197,10 +199,10 @@ std::unique_ptr<File> G_OpenTempDownload(const std::string& name) {
     // folders is made: baseq3\maps\x.bsp needs baseq3 as well as baseq3\maps.
     if (!directory.empty())
         G_CreateDirectories(G_IsAbsolutePath(directory) ? directory : ".\\" + directory);
-    return G_OpenFile(
-        G_TempDownloadName(name).c_str(),
-        File::modeCreate | File::modeReadWrite | File::typeBinary | File::modeTemporary,
-        "G_OpenTempDownload");
+    return G_OpenFile(G_TempDownloadName(name).c_str(),
+                      File::modeCreate | File::modeReadWrite | File::typeBinary |
+                          File::modeTemporary | (deferFlush ? File::modeDeferredFlush : 0),
+                      "G_OpenTempDownload");
 }
 
 bool G_CloseTransfer(std::unique_ptr<File> temp) {
@@ -234,9 +236,11 @@ bool G_TransferEnded(inet::RemoteFile& remote) {
     }
 }
 
-bool G_RenameDownload(const std::string& name) {
+bool G_RenameDownload(const std::string& name, bool deferFlush) {
     try {
-        File::Rename(G_TempDownloadName(name), name);  // replaces a file of that name
+        // Replaces a file of that name.
+        File::Rename(G_TempDownloadName(name), name,
+                     deferFlush ? File::FolderFlush::Later : File::FolderFlush::Now);
         return true;
     } catch (const FileException& e) {
         G_ReportFileException(e, "G_RenameDownload");
@@ -265,6 +269,10 @@ int G_DownloadRequiredFile(int mask, const std::string& name, uint64_t expectedS
         return kDownloadNoServer;
     }
     const int64_t overallStart = overall != nullptr ? overall->GetPos() : 0;
+    // A pinned file staged for the install does not wait for the disk here: the install puts it
+    // there before it takes a game file's place, and a run after a power cut checks its digest
+    // again. Any other download reaches the disk before it takes its name.
+    const bool deferFlush = !digest.empty() && G_RunState().download.staged;
     // The bytes of the file kept in its temporary file: from an earlier attempt of this call, or
     // (a pinned file only, whose digest proves the whole) from an earlier run.
     uint64_t kept = KeptFromEarlierRun(name, expectedSize, digest);
@@ -357,7 +365,8 @@ int G_DownloadRequiredFile(int mask, const std::string& name, uint64_t expectedS
         const bool mismatch = remoteSize != 0 && remoteSize != expectedSize;
         std::unique_ptr<File> temp;
         if (!mismatch || kept == 0) {
-            temp = fromKept ? OpenKeptDownload(name, kept) : G_OpenTempDownload(name);
+            temp = fromKept ? OpenKeptDownload(name, kept, deferFlush)
+                            : G_OpenTempDownload(name, deferFlush);
             if (temp && fromKept && !sum.TakeKept(*temp, kept)) {
                 temp->Abort();
                 temp.reset();
@@ -496,7 +505,7 @@ int G_DownloadRequiredFile(int mask, const std::string& name, uint64_t expectedS
         }
         // Code 0 promises the file is in place; a rename that failed is a failure of the local
         // file system.
-        if (!G_RenameDownload(name)) {
+        if (!G_RenameDownload(name, deferFlush)) {
             AddReason(kNotFetched, name, here, "the download could not take its name");
             G_RemoveTempDownload(name);
             return kDownloadLocalFailure;

@@ -144,6 +144,9 @@ class InstallRun {
     // allowed downloads, and a fetch that fails ends the run.
     void CheckAndFetch() {
         m_overall.Setup("Checking for required files ...", m_total, 1);
+        // Downloads into the add-on folder are staged files, which the copy step puts on the
+        // disk before they take a game file's place; installed in place they are the game's.
+        G_RunState().download.staged = !plat::SameDirectory(plat::CurrentDirectory(), m_folder);
         for (int i = InstallCount() - 1; i >= 0; --i) {
             m_overall.SetText("Checking for required files...");
             const std::string name = g_files_install[static_cast<size_t>(i)];

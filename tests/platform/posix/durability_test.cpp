@@ -19,7 +19,9 @@
 
 #include "common/open_file.h"
 #include "common/run_state.h"
+#include "download/download_world.h"
 #include "files/copy_remove.h"
+#include "files/install_record.h"
 #include "files/shortcuts.h"
 #include "platform/file.h"
 #include "platform/host.h"
@@ -301,6 +303,42 @@ TEST_F(Durability, DownloadedFileReachesTheDiskBeforeItsRename) {
     };
     EXPECT_EQ(CallsOn({"maps/~x.bsp.tmp", "maps"}), expected);
     EXPECT_EQ(ReadFile(scratch / "maps/x.bsp"), Bytes(5000));
+}
+
+// A real download's flushes: a file staged in the add-on folder and pinned by its digest does not
+// wait for the disk (the copy step puts it there before it takes a game file's place, and a later
+// run checks the digest again); an unpinned one, or one that lands in the game folder itself,
+// reaches the disk before it takes its name, and its folder after.
+TEST_F(Durability, ADownloadWaitsForTheDiskUnlessItIsAPinnedStagedFile) {
+    const std::string data = Bytes(5000);
+    WriteFile(scratch / "pin", data);
+    const std::string digest = G_RecordDigest(scratch / "pin");
+    ASSERT_EQ(digest.size(), 64u);
+    struct Case {
+        const char* what;
+        bool pinned;
+        bool staged;
+    } const cases[] = {
+        {"pinned, staged for the install", true, true},
+        {"pinned, in the game folder", true, false},
+        {"unpinned, staged for the install", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        download_test::World w({download_test::HttpServing({{"maps/x.bsp", data}})});
+        G_RunState().download.staged = c.staged;
+        g_seen.calls.clear();
+        ASSERT_EQ(w.Download(2, "maps\\x.bsp", data.size(), c.pinned ? digest : ""), kDownloadOk);
+        EXPECT_EQ(ReadFile(scratch / "maps/x.bsp"), data);
+        const std::vector<std::string> calls = CallsOn({"maps/~x.bsp.tmp", "maps"});
+        const bool waited =
+            std::find(calls.begin(), calls.end(), "fsync maps/~x.bsp.tmp 5000") != calls.end();
+        const bool folderFlushed =
+            std::find(calls.begin(), calls.end(), "fsync maps") != calls.end();
+        EXPECT_EQ(waited, !(c.pinned && c.staged));
+        EXPECT_EQ(folderFlushed, !(c.pinned && c.staged));
+        std::filesystem::remove(scratch / "maps/x.bsp");
+    }
 }
 
 TEST_F(Durability, UrlLinkReachesTheDiskBeforeItTakesTheOldOnesPlace) {
