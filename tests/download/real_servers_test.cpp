@@ -150,28 +150,30 @@ INSTANTIATE_TEST_SUITE_P(
                                       "\"GET /q3/maps/a.bsp " + std::string(kHttps), "\" 200 "}),
                          1u);
                  }},
-        RealCase{
-            "NginxRedirectToAnotherHostWithAQuery", "nginx", true,
-            [](Stage& s) {
-                testing_support::NginxOptions o;
-                o.tls = "good";
-                o.tlsVersion = kTls;
-                o.routes = {
-                    {"/q3/a.pk3",
-                     "302 https://127.0.0.2:{port2}/store/a.pk3?Sig=AbC-9_z.Q&Expires=1700000000"}};
-                Nginx web(o);
-                WriteFile(web.Root2() + "/store/a.pk3", kA);
-                s.Line("https://" + Host("127.0.0.1", web.Port()) + "/q3/");
-                EXPECT_EQ(s.Download(2, "a.pk3", kA.size()), 0);
-                EXPECT_EQ(ReadFile("a.pk3"), kA);
-                EXPECT_EQ(Logged(web, {Host("127.0.0.1", web.Port()), "\"GET /q3/a.pk3 HTTP/",
-                                       "\" 302 "}),
-                          1u);
-                EXPECT_EQ(Logged(web, {Host("127.0.0.2", web.Port2()),
-                                       "\"GET /store/a.pk3?Sig=AbC-9_z.Q&Expires=1700000000 HTTP/",
-                                       "\" 200 "}),
-                          1u);
-            }},
+        RealCase{"NginxRedirectToAnotherHostWithAQuery", "nginx", true,
+                 [](Stage& s) {
+                     testing_support::NginxOptions o;
+                     o.tls = "good";
+                     o.tlsVersion = kTls;
+                     o.routes = {{"/q3/a.pk3",
+                                  "302 "
+                                  "https://127.0.0.2:{port2}/store/"
+                                  "a.pk3?Sig=AbC-9_z.Q%2By%2F&Expires=1700000000"}};
+                     Nginx web(o);
+                     WriteFile(web.Root2() + "/store/a.pk3", kA);
+                     s.Line("https://" + Host("127.0.0.1", web.Port()) + "/q3/");
+                     EXPECT_EQ(s.Download(2, "a.pk3", kA.size()), 0);
+                     EXPECT_EQ(ReadFile("a.pk3"), kA);
+                     EXPECT_EQ(Logged(web, {Host("127.0.0.1", web.Port()), "\"GET /q3/a.pk3 HTTP/",
+                                            "\" 302 "}),
+                               1u);
+                     EXPECT_EQ(
+                         Logged(web,
+                                {Host("127.0.0.2", web.Port2()),
+                                 "\"GET /store/a.pk3?Sig=AbC-9_z.Q%2By%2F&Expires=1700000000 HTTP/",
+                                 "\" 200 "}),
+                         1u);
+                 }},
         RealCase{
             "NginxNotFoundThenTheNextServer", "nginx", false,
             [](Stage& s) {

@@ -145,15 +145,21 @@ std::string BuildUrl(const char* scheme, const std::string& host, uint16_t port,
     if (host.empty() || curl_url_set(url.get(), CURLUPART_SCHEME, scheme, 0) != CURLUE_OK ||
         curl_url_set(url.get(), CURLUPART_HOST, host.c_str(), 0) != CURLUE_OK)
         throw MakeError(err::kInvalidUrl, "The server name is not valid.");
+    // The library writes the scheme, host and port (an IPv6 address in brackets); the path
+    // follows as encoded here, byte for byte: the library's parser would rewrite the escapes of
+    // a query (%2B as %2b), which a server that signed the query may refuse.
     if (curl_url_set(url.get(), CURLUPART_PORT, portText.c_str(), 0) != CURLUE_OK ||
-        curl_url_set(url.get(), CURLUPART_PATH, fullPath.c_str(), 0) != CURLUE_OK)
+        curl_url_set(url.get(), CURLUPART_PATH, "/", 0) != CURLUE_OK)
         throw MakeError(err::kInvalidUrl, "The address of the file is not valid.");
     char* text = nullptr;
     if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK || text == nullptr)
         throw MakeError(err::kInvalidUrl, "The address of the file is not valid.");
     std::string result(text);
     curl_free(text);
-    return result;
+    if (result.empty() || result.back() != '/')
+        throw MakeError(err::kInvalidUrl, "The address of the file is not valid.");
+    result.pop_back();
+    return result + fullPath;
 }
 
 Handles::Handles(const Waits& bounds)
