@@ -284,9 +284,9 @@ void MeasureInstall(const char* protocol, const std::string& serverRoot, const s
         protocol, o, t, ratio, bench::Verdict(g_quick, met));
     if (!g_quick && !met)
         std::printf(
-            "         why: beyond curl's work the program starts and reads its script, reads the "
-            "file back for its digest once it is flushed, and writes and flushes the install "
-            "record before the file is renamed into the game folder\n");
+            "         why: beyond curl's work the program starts and reads its script, checks the "
+            "file's SHA-256, and writes and flushes the install record before the file is "
+            "renamed into the game folder\n");
 }
 
 }  // namespace
