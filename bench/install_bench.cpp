@@ -176,6 +176,13 @@ int Files(bool quick, int rounds) {
     }
     const double o = bench::Best(ours), t = bench::Best(theirs);
     const double rm = bench::Best(removal);
+    // What any install costs: the same program on the example add-on's own three files.
+    double bare = 1e9;
+    {
+        Stage example;
+        for (int r = 0; r < rounds; ++r)
+            bare = std::min(bare, example.Install("0").seconds);
+    }
     std::printf(
         "files:  %d small staged files, one file system, best of %d: install at pacing 0 %.3f s, "
         "cp -r %.3f s, cp -r + rm -r of the staged copies %.3f s\n",
@@ -185,9 +192,11 @@ int Files(bool quick, int rounds) {
                 bench::Verdict(quick, filesMet), o / (t + rm));
     if (!quick && !filesMet)
         std::printf(
-            "        why: the staged files' data is put on the disk before they are renamed "
-            "into place (cp -r leaves its copies in the page cache), the install record is "
-            "written and flushed, and the program starts and reads its script\n");
+            "        why: %.3f s of it is any install's (the example add-on's three files alone: "
+            "the program's start, its script, the record, the links); the other %.3f s is the "
+            "files' own: their data put on the disk before they are renamed into place (cp -r "
+            "leaves its copies in the page cache), each one kept in the install record\n",
+            bare, o - bare);
     std::printf("memory: peak resident memory of the install of %d files: %.1f MiB\n", n,
                 bench::Median(peak));
 
@@ -216,9 +225,10 @@ int Files(bool quick, int rounds) {
                 bench::Verdict(quick, pacedMet));
     if (!quick && !pacedMet)
         std::printf(
-            "        why: beside what sync does too, the install record is written and flushed, "
-            "the program starts and reads its script, and each file is flushed and renamed "
-            "alone; the pauses line shows what pacing adds\n");
+            "        why: %.3f s of it is any install's (as above); the other %.3f s is the files' "
+            "own, which sync puts on the disk too, but the install also renames each into "
+            "place and keeps it in the record; the pauses line shows what pacing adds\n",
+            bare, p - bare);
 
     // What the pauses add is the difference to the same run at pacing 0. The game folder holds
     // the files already, so neither run copies (and neither waits on the disk): the difference
