@@ -194,8 +194,10 @@ int Files(bool quick, int rounds) {
         std::printf(
             "        why: %.3f s of it is any install's (the example add-on's three files alone: "
             "the program's start, its script, the record, the links); the other %.3f s is the "
-            "files' own: their data put on the disk before they are renamed into place (cp -r "
-            "leaves its copies in the page cache), each one kept in the install record\n",
+            "files' own: each one is looked up, locked, opened, kept in the install record, "
+            "told on the unattended view's lines and renamed, several times the system calls "
+            "cp -r makes for a file (strace -c shows them; the data's flush is one per batch, "
+            "not one per file)\n",
             bare, o - bare);
     std::printf("memory: peak resident memory of the install of %d files: %.1f MiB\n", n,
                 bench::Median(peak));
@@ -225,9 +227,9 @@ int Files(bool quick, int rounds) {
                 bench::Verdict(quick, pacedMet));
     if (!quick && !pacedMet)
         std::printf(
-            "        why: %.3f s of it is any install's (as above); the other %.3f s is the files' "
-            "own, which sync puts on the disk too, but the install also renames each into "
-            "place and keeps it in the record; the pauses line shows what pacing adds\n",
+            "        why: %.3f s of it is any install's (as above); the other %.3f s is the "
+            "files' own work per file, as above; sync has little to write, cp -r's copies "
+            "being small, and the pauses line shows what pacing adds\n",
             bare, p - bare);
 
     // What the pauses add is the difference to the same run at pacing 0. The game folder holds
