@@ -1,6 +1,12 @@
-// Download benchmark: a 256 MiB file over HTTP, HTTPS and FTP from local servers, fetched by
-// G_DownloadRequiredFile (pacing 0, headless view) and by the curl command line, in one run.
-// Prints the best of several rounds for each and the ratio program / curl (goal: at most 1.2).
+// Download benchmark: a 256 MiB file over HTTP, HTTPS and FTP from local servers, in one run:
+//   install   the Linux program itself (its test build, setup-test, unattended, at its own
+//             pacing) installs an add-on whose one file, pinned by its SHA-256, is missing: it is
+//             downloaded into the add-on folder, checked and put into the game folder; against
+//             `curl -o` into the same folder and an fsync of the file, from the same server
+//             (goal: 1.1x or less);
+//   download  the download alone, by G_DownloadRequiredFile (pacing 0, headless view, not
+//             pinned), against `curl -o` (no flush), for reference.
+// Prints the best of several rounds for each and each ratio.
 //
 // Run: tools/bench (or build/release/bench/download_bench after a release build).
 // Usage: download_bench [--quick]   (--quick: 4 MiB, one round, the goal not judged)
@@ -25,12 +31,16 @@
 #include <string>
 #include <vector>
 
+#include "bench_util.h"
 #include "common/run_state.h"
 #include "download/download.h"
 #include "platform/host.h"
 #include "script/script.h"
+#include "support/example_addon.h"
 #include "support/progress_lines.h"
+#include "support/servers.h"
 #include "ui/headless/headless_view.h"
+#include "unattended_run.h"
 
 extern char** environ;
 
@@ -177,15 +187,106 @@ Result Measure(const char* protocol, int mask, const std::string& url,
 
 void Print(const char* protocol, const Result& r) {
     const double mib = g_size / (1024.0 * 1024.0);
-    const double ratio = r.program / r.curl;
-    const char* goal = ratio <= 1.2 ? "(goal 1.2 met)" : "(goal 1.2 NOT met)";
-    if (g_quick)
-        goal = "(goal 1.2 not judged in a quick run)";
     std::printf(
-        "%-5s program %6.3f s (%6.1f MiB/s, cpu %.3f s)   curl %6.3f s (%6.1f MiB/s, cpu %.3f s)"
-        "   ratio %.2f %s\n",
-        protocol, r.program, mib / r.program, r.programCpu, r.curl, mib / r.curl, r.curlCpu, ratio,
-        goal);
+        "download %-5s program %6.3f s (%6.1f MiB/s, cpu %.3f s)   curl %6.3f s (%6.1f MiB/s, "
+        "cpu %.3f s)   ratio %.2f (for reference: no goal)\n",
+        protocol, r.program, mib / r.program, r.programCpu, r.curl, mib / r.curl, r.curlCpu,
+        r.program / r.curl);
+}
+
+// The SHA-256 of a file, in hex, from sha256sum.
+std::string Sha256(const std::string& path) {
+    std::FILE* p = ::popen(("sha256sum '" + path + "'").c_str(), "r");
+    if (p == nullptr)
+        throw std::runtime_error("cannot run sha256sum");
+    char hex[65] = {};
+    const size_t n = std::fread(hex, 1, 64, p);
+    ::pclose(p);
+    if (n != 64)
+        throw std::runtime_error("sha256sum failed");
+    return hex;
+}
+
+// The example add-on reduced to one missing file, big.pk3, pinned and listed on one server.
+struct InstallStage {
+    testing_support::ExampleAddon a;
+    std::string served;  // the file on the server
+    std::string url;     // where curl fetches it
+
+    InstallStage(const std::string& serverRoot, const std::string& base) {
+        testing_support::WriteFile(a.game + "/baseoa/pak0.pk3", "stand-in for the game data\n");
+        fs::create_symlink(Q3_SETUP_TEST, a.addon + "/setup");
+        a.SetSection("files_create", {});
+        a.SetSection("files_delete", {});
+        a.ListOnlyTheGameFolder();
+        served = serverRoot + "/q3setup/baseoa/big.pk3";
+        fs::create_directories(fs::path(served).parent_path());
+        if (!bench::WriteSource(served, g_size))
+            throw std::runtime_error("cannot write the served file");
+        a.SetSection("files_install",
+                     {"baseoa\\big.pk3," + std::to_string(g_size) + "," + Sha256(served)});
+        a.SetSection("files_inetpaths", {base + "q3setup/"});
+        url = base + "q3setup/baseoa/big.pk3";
+    }
+
+    // One install into a game folder without the file; its wall time.
+    double Install() {
+        const std::string installed = a.game + "/baseoa/big.pk3";
+        fs::remove(installed);
+        std::vector<std::string> argv{"./setup",      "--menu",           a.dir / "menu",
+                                      "--unattended", "--accept-licence", "--folder",
+                                      a.game + "/"};
+        const double t = bench::RunIn(argv, a.addon).seconds;
+        if (!bench::SameContents(installed, served))
+            throw std::runtime_error("the file was not installed whole");
+        if (fs::exists(a.addon + "/baseoa/big.pk3"))
+            throw std::runtime_error("the download stayed in the add-on folder");
+        return t;
+    }
+
+    // curl -o into the add-on folder, then an fsync of the file; their wall time.
+    double Curl(const std::vector<std::string>& options) {
+        const std::string target = a.addon + "/curl.bin";
+        fs::remove(target);
+        std::vector<std::string> argv = {"curl", "-s", "-S", "-o", target};
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.push_back(url);
+        ::sync();
+        const bench::Clock::time_point start = bench::Clock::now();
+        RunCurl(argv);
+        const int fd = ::open(target.c_str(), O_RDONLY);
+        if (fd < 0 || ::fsync(fd) != 0)
+            throw std::runtime_error("cannot flush curl's file");
+        ::close(fd);
+        const double t = bench::Seconds(bench::Clock::now() - start);
+        if (fs::file_size(target) != g_size)
+            throw std::runtime_error("curl's file is not complete");
+        fs::remove(target);
+        return t;
+    }
+};
+
+// The install of the pinned file over one protocol beside curl -o + fsync, best of the rounds.
+void MeasureInstall(const char* protocol, const std::string& serverRoot, const std::string& base,
+                    const std::vector<std::string>& curlOptions) {
+    InstallStage stage(serverRoot, base);
+    std::vector<double> ours, theirs;
+    for (int round = 0; round < g_rounds; ++round) {
+        ours.push_back(stage.Install());
+        theirs.push_back(stage.Curl(curlOptions));
+    }
+    const double o = bench::Best(ours), t = bench::Best(theirs);
+    const double ratio = o / t;
+    const bool met = ratio <= 1.1;
+    std::printf(
+        "install  %-5s program %6.3f s   curl -o + fsync %6.3f s   ratio %.2fx (goal: 1.1x or "
+        "less) %s\n",
+        protocol, o, t, ratio, bench::Verdict(g_quick, met));
+    if (!g_quick && !met)
+        std::printf(
+            "         why: beyond curl's work the program starts and reads its script, checks the "
+            "file's SHA-256, and writes and flushes the install record before the file is "
+            "renamed into the game folder\n");
 }
 
 }  // namespace
@@ -251,6 +352,26 @@ int main(int argc, char** argv) {
         g_files_inetpaths.Add(ftpUrl);
         Result f = Measure("FTP", 1, ftpUrl + "big.bin", {"-P", "-", "--disable-eprt"});
         Print("FTP", f);
+        // The whole install, from the same servers as the download alone: the test support's
+        // servers, which the add-on lists.
+        std::printf("install: the add-on folder and the game folder on one file system (%s)\n",
+                    fs::temp_directory_path().c_str());
+        {
+            testing_support::HttpServer server;
+            MeasureInstall("HTTP", server.Root(),
+                           "http://127.0.0.1:" + std::to_string(server.Port()) + "/", {"-0"});
+        }
+        if (certs != nullptr && *certs != '\0') {
+            testing_support::HttpServer server("127.0.0.1", 0, "good");
+            MeasureInstall("HTTPS", server.Root(),
+                           "https://127.0.0.1:" + std::to_string(server.Port()) + "/", {"-0"});
+        }
+        {
+            testing_support::FtpServer server;
+            MeasureInstall("FTP", server.Root(),
+                           "ftp://127.0.0.1:" + std::to_string(server.Port()) + "/",
+                           {"-P", "-", "--disable-eprt"});
+        }
         rusage self{};
         ::getrusage(RUSAGE_SELF, &self);
         std::printf("peak memory of the program: %.1f MiB (the file is never held whole)\n",

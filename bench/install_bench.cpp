@@ -3,10 +3,13 @@
 //   memory  the peak resident memory of an install whose add-on lists one more file of 256 MiB,
 //           fetched from a local HTTP server (goal: 16 MiB or less), beside the same install
 //           without it;
-//   files   an add-on of 3000 small files at pacing 0 against `cp -r` of the same files (goal:
-//           within 2x);
-//   pauses  the same add-on at the default pacing: what its pauses add to the run (goal: the
-//           bound of a run's pauses, 10 s);
+//   files   an add-on of 3000 small staged files at pacing 0, the add-on folder and the game
+//           folder on one file system, against `cp -r` of the same files (goal: 1.0x or less:
+//           the files are moved, not copied), with `cp -r` + `rm -r` of the staged copies beside
+//           it;
+//   default the same install at the program's own pacing (no --pacing given: an unattended run
+//           makes no pause) into an empty game folder, against `cp -r` + `sync` (goal: 1.5x or
+//           less); and what the pauses add to a run that finds every file in place;
 //   scale   the peak resident memory of an install of 10,000 small files and of one that copies a
 //           5 GiB sparse file, against the example add-on's (goal: flat).
 // The files are staged beside setup.ini afresh for every run (the install removes them) and the
@@ -32,6 +35,7 @@
 #include "bench_util.h"
 #include "common/pauses.h"
 #include "support/example_addon.h"
+#include "unattended_run.h"
 
 extern char** environ;
 
@@ -41,56 +45,10 @@ namespace fs = std::filesystem;
 using testing_support::ExampleAddon;
 using testing_support::WriteFile;
 
-struct Outcome {
-    double seconds = -1;
-    double peakMiB = 0;
-};
+using bench::Outcome;
 
-// Runs argv in folder; its wall time and peak resident memory. Throws unless it exits with 0.
 Outcome Run(const std::vector<std::string>& argv, const std::string& folder) {
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    // What the program says goes to a file in its folder, shown when it fails.
-    const std::string log = folder + "/install_bench.log";
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    // Without a display the program runs the unattended view it was asked for.
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (std::string(*e).rfind("DISPLAY=", 0) != 0 &&
-            std::string(*e).rfind("WAYLAND_DISPLAY=", 0) != 0)
-            env.emplace_back(*e);
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    ::sync();
-    const bench::Clock::time_point start = bench::Clock::now();
-    pid_t pid = -1;
-    const int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        throw std::runtime_error("cannot start " + argv[0]);
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    Outcome o;
-    o.seconds = bench::Seconds(bench::Clock::now() - start);
-    o.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::ifstream said(log);
-        std::stringstream text;
-        text << said.rdbuf();
-        throw std::runtime_error(argv[0] + " failed with status " + std::to_string(status) + ":\n" +
-                                 text.str());
-    }
-    return o;
+    return bench::RunIn(argv, folder);
 }
 
 // The example add-on with the test build beside setup.ini as `setup`, a game folder and no links.
@@ -114,14 +72,25 @@ struct Stage {
                       a.addon + "/baseoa/zz-q3setup-demo.pk3",
                       fs::copy_options::overwrite_existing);
     }
-    // With keepGame the game folder keeps what the last install put there.
+    // With keepGame the game folder keeps what the last install put there. An empty pacing
+    // gives no --pacing at all: the program's own.
     Outcome Install(const std::string& pacing, bool keepGame = false) {
         if (!keepGame)
             ResetGame();
         RestageShipped();
         std::vector<std::string> argv{"./setup"};
-        for (std::string& o : a.TestBuildOptions())
-            argv.push_back(o == "0" && argv.back() == "--pacing" ? pacing : o);
+        const std::vector<std::string> options = a.TestBuildOptions();
+        for (size_t i = 0; i < options.size(); ++i) {
+            if (options[i] == "--pacing" && i + 1 < options.size()) {
+                if (!pacing.empty()) {
+                    argv.push_back(options[i]);
+                    argv.push_back(pacing);
+                }
+                ++i;
+                continue;
+            }
+            argv.push_back(options[i]);
+        }
         for (const char* o : {"--unattended", "--accept-licence", "--folder"})
             argv.emplace_back(o);
         argv.push_back(a.game + "/");
@@ -182,7 +151,7 @@ int Files(bool quick, int rounds) {
     const int n = quick ? 200 : 3000;
     Stage s;
     const std::string stock = s.a.dir / "stock";
-    const std::vector<std::string> files = ListSmallFiles(s, stock, n);
+    ListSmallFiles(s, stock, n);
     auto stage = [&] {
         fs::copy(stock + "/baseoa/textures", s.a.addon + "/baseoa/textures",
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
@@ -206,36 +175,78 @@ int Files(bool quick, int rounds) {
             throw std::runtime_error("the files were not installed");
     }
     const double o = bench::Best(ours), t = bench::Best(theirs);
-    std::printf("files:  %d small files, best of %d: install at pacing 0 %.3f s, cp -r %.3f s\n", n,
-                rounds, o, t);
-    std::printf("ratio:  %.2fx of cp -r (goal: within 2x) %s\n", o / t,
-                bench::Verdict(quick, o / t <= 2.0));
     const double rm = bench::Best(removal);
+    // What any install costs: the same program on the example add-on's own three files.
+    double bare = 1e9;
+    {
+        Stage example;
+        for (int r = 0; r < rounds; ++r)
+            bare = std::min(bare, example.Install("0").seconds);
+    }
     std::printf(
-        "        %.2fx of cp -r + rm -r of the staged copies (%.3f s): the install also removes "
-        "what it copied from the add-on folder, and puts the copies on the disk before they "
-        "replace anything; cp -r does neither\n",
-        o / (t + rm), t + rm);
+        "files:  %d small staged files, one file system, best of %d: install at pacing 0 %.3f s, "
+        "cp -r %.3f s, cp -r + rm -r of the staged copies %.3f s\n",
+        n, rounds, o, t, t + rm);
+    const bool filesMet = o / t <= 1.0;
+    std::printf("ratio:  %.2fx of cp -r (goal: 1.0x or less) %s; %.2fx of cp -r + rm -r\n", o / t,
+                bench::Verdict(quick, filesMet), o / (t + rm));
+    if (!quick && !filesMet)
+        std::printf(
+            "        why: %.3f s of it is any install's (the example add-on's three files alone: "
+            "the program's start, its script, the record, the links); the other %.3f s is the "
+            "files' own: each one is looked up, locked, opened, kept in the install record, "
+            "told on the unattended view's lines and renamed, several times the system calls "
+            "cp -r makes for a file (strace -c shows them; the data's flush is one per batch, "
+            "not one per file)\n",
+            bare, o - bare);
     std::printf("memory: peak resident memory of the install of %d files: %.1f MiB\n", n,
                 bench::Median(peak));
 
-    // The default pacing: what the pauses add is the difference to the same run at pacing 0. The
-    // game folder holds the files already, so neither run copies (and neither waits on the
-    // disk): the difference is the pauses alone.
+    // The program's own pacing into an empty game folder, against cp -r and a sync that puts
+    // its copies on the disk (the install's files are on the disk when it ends).
+    std::vector<double> paced, anchor;
+    for (int r = 0; r < rounds; ++r) {
+        fs::remove_all(cpTarget);
+        ::sync();
+        const bench::Clock::time_point start = bench::Clock::now();
+        Run({"cp", "-r", stock + "/baseoa/textures", cpTarget}, s.a.dir.Path());
+        Run({"sync"}, s.a.dir.Path());
+        anchor.push_back(bench::Seconds(bench::Clock::now() - start));
+        stage();
+        paced.push_back(s.Install("").seconds);
+        if (!fs::exists(s.a.game + "/baseoa/textures/q3setup/t0.jpg"))
+            throw std::runtime_error("the files were not installed");
+    }
+    const double p = bench::Best(paced), a = bench::Best(anchor);
+    std::printf(
+        "default: %d small staged files unattended at the program's own pacing, best of %d: "
+        "%.3f s, cp -r + sync %.3f s\n",
+        n, rounds, p, a);
+    const bool pacedMet = p / a <= 1.5;
+    std::printf("ratio:  %.2fx of cp -r + sync (goal: 1.5x or less) %s\n", p / a,
+                bench::Verdict(quick, pacedMet));
+    if (!quick && !pacedMet)
+        std::printf(
+            "        why: %.3f s of it is any install's (as above); the other %.3f s is the "
+            "files' own work per file, as above; sync has little to write, cp -r's copies "
+            "being small, and the pauses line shows what pacing adds\n",
+            bare, p - bare);
+
+    // What the pauses add is the difference to the same run at pacing 0. The game folder holds
+    // the files already, so neither run copies (and neither waits on the disk): the difference
+    // is the pauses alone.
     stage();
     const double unpaced = s.Install("0", true).seconds;
     stage();
-    const double paced = s.Install("1", true).seconds;
-    const double pauses = paced - unpaced;
+    const double pausedRun = s.Install("", true).seconds;
+    const double pauses = pausedRun - unpaced;
     std::printf(
-        "pauses: the same add-on already installed, at the default pacing %.3f s, at "
-        "pacing 0 %.3f s: its pauses %.2f s (bound %.0f s; %llu pauses of 250 ms "
-        "unbounded would hold %.0f s)\n",
-        paced, unpaced, pauses, kPauseBudgetMs / 1000.0,
-        static_cast<unsigned long long>(2 + 5 * files.size() + 1),
-        0.25 * static_cast<double>(2 + 5 * files.size() + 1));
-    std::printf("ratio:  %.2f of the bound %s\n", pauses / (kPauseBudgetMs / 1000.0),
-                bench::Verdict(quick, pauses <= kPauseBudgetMs / 1000.0 + 0.5));
+        "pauses: the same add-on already installed, at the program's own pacing %.3f s, at "
+        "pacing 0 %.3f s: its pauses %.2f s (an unattended run makes none; the dialogs' bound "
+        "is %.0f s)\n",
+        pausedRun, unpaced, pauses, kPauseBudgetMs / 1000.0);
+    std::printf("ratio:  %.2f s of pauses (goal: none, under 0.2 s of noise) %s\n", pauses,
+                bench::Verdict(quick, pauses <= 0.2));
     return 0;
 }
 

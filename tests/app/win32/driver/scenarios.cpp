@@ -2,7 +2,8 @@
 // its real dialog. Usage:
 //   windialog-driver PROGRAM PRODUCT EXAMPLE SERVER RES WORK SCREENS FTP_PORT HTTP_PORT
 //                    [SCENARIO ...]
-// Prints one line per scenario; the exit code is the number of failed scenarios.
+// Prints one line per scenario; the exit code is the number of failed scenarios. The scenario
+// "bench" (tools/bench-windows) runs only when named.
 #include <windows.h>
 
 #include <shlobj.h>
@@ -777,6 +778,37 @@ void Product(const Settings& s) {
     DRIVER_CHECK(p.WaitExit() == 0, "Exit ends with exit code 0");
 }
 
+// For tools/bench-windows, not the suite: a whole install of the add-on folder the benchmark made
+// (Q3_BENCH_ADDON: its script lists one file that is missing and comes from the HTTP server, and
+// one staged on another file system than the game folder, so it is copied), timed from the click
+// that starts the install to the closing screen. Prints "bench-install SECONDS".
+void Bench(const Settings& s) {
+    const char* folder = std::getenv("Q3_BENCH_ADDON");
+    DRIVER_CHECK(folder != nullptr && *folder != '\0', "Q3_BENCH_ADDON names the add-on folder");
+    Run run{s, folder, ReadScript(std::string(folder) + "\\setup-test.ini")};
+    MakeGame();
+    Program p(s, run.folder, 0);
+    HWND dlg = Wizard(run, p);
+    WalkToFolderScreen(run, dlg, false);
+    DRIVER_CHECK(Text(dlg, kFolder) == kGame, "the default folder: " + Text(dlg, kFolder));
+    DRIVER_CHECK(WaitUntil([&] { return Check(dlg, kDownload) == 1 && Check(dlg, kHttp) == 1; }),
+                 "downloads from HTTP servers allowed");
+    LARGE_INTEGER frequency{}, start{}, end{};
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    StartInstall(dlg);
+    DRIVER_CHECK(WaitUntil([&] { return Text(dlg, kNext) == "Done"; }, 600000), "the install ends");
+    QueryPerformanceCounter(&end);
+    DRIVER_CHECK(WaitUntil([&] { return Text(dlg, kMessage) == run.script.at("scr5_finished"); }),
+                 "the closing text: " + Text(dlg, kMessage));
+    std::cout << "bench-install "
+              << static_cast<double>(end.QuadPart - start.QuadPart) /
+                     static_cast<double>(frequency.QuadPart)
+              << std::endl;
+    Click(dlg, kNext);
+    DRIVER_CHECK(p.WaitExit() == 0, "Done ends with exit code 0");
+}
+
 const std::map<std::string, void (*)(const Settings&)> kScenarios{
     {"leave", &Leave},
     {"product", &Product},
@@ -787,6 +819,11 @@ const std::map<std::string, void (*)(const Settings&)> kScenarios{
     {"refused", &RefusedFolder},
     {"exit-during-install", &ExitDuringInstall},
     {"uninstall", &Uninstall},
+};
+
+// Scenarios run only when named.
+const std::map<std::string, void (*)(const Settings&)> kNamedOnly{
+    {"bench", &Bench},
 };
 
 }  // namespace
@@ -823,15 +860,19 @@ int main(int argc, char** argv) {
 
     int failed = 0;
     for (const std::string& name : names) {
-        auto it = kScenarios.find(name);
-        if (it == kScenarios.end()) {
+        void (*scenario)(const Settings&) = nullptr;
+        if (auto it = kScenarios.find(name); it != kScenarios.end())
+            scenario = it->second;
+        else if (auto named = kNamedOnly.find(name); named != kNamedOnly.end())
+            scenario = named->second;
+        if (scenario == nullptr) {
             std::cout << "FAIL " << name << ": no such scenario\n";
             ++failed;
             continue;
         }
         const DWORD start = GetTickCount();
         try {
-            it->second(s);
+            scenario(s);
             std::cout << "PASS " << name;
         } catch (const std::exception& e) {
             std::cout << "FAIL " << name << ": " << e.what();
