@@ -35,6 +35,7 @@
 #include "common/run_state.h"
 #include "download/download.h"
 #include "platform/host.h"
+#include "process.h"
 #include "script/script.h"
 #include "support/example_addon.h"
 #include "support/progress_lines.h"
@@ -53,65 +54,8 @@ uint32_t g_size = 256u * 1024u * 1024u;
 int g_rounds = 3;
 bool g_quick = false;
 
-pid_t Spawn(const std::vector<std::string>& argv, int* stdoutPipe) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    int out[2] = {-1, -1};
-    if (stdoutPipe != nullptr) {
-        if (::pipe(out) != 0)
-            throw std::runtime_error("pipe");
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addclose(&actions, out[1]);
-    }
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (stdoutPipe != nullptr) {
-        ::close(out[1]);
-        *stdoutPipe = out[0];
-    }
-    if (rc != 0)
-        throw std::runtime_error("cannot start " + argv[0]);
-    return pid;
-}
-
-// A server script of tools/ on 127.0.0.1; stopped when destroyed.
-class Server {
-  public:
-    explicit Server(std::vector<std::string> argv) {
-        int out = -1;
-        m_pid = Spawn(argv, &out);
-        std::string line;
-        while (line.find('\n') == std::string::npos) {
-            pollfd p{out, POLLIN, 0};
-            if (::poll(&p, 1, 20000) <= 0)
-                break;
-            char buf[64];
-            ssize_t n = ::read(out, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            line.append(buf, static_cast<size_t>(n));
-        }
-        ::close(out);
-        m_port = static_cast<uint16_t>(std::atoi(line.c_str()));
-        if (m_port == 0)
-            throw std::runtime_error("server did not start: " + argv[1]);
-    }
-    ~Server() {
-        ::kill(m_pid, SIGTERM);
-        ::waitpid(m_pid, nullptr, 0);
-    }
-    uint16_t Port() const { return m_port; }
-
-  private:
-    pid_t m_pid;
-    uint16_t m_port = 0;
-};
+using bench::Process;
+using bench::Spawn;
 
 double Seconds(const std::function<void()>& work) {
     auto start = std::chrono::steady_clock::now();
@@ -322,8 +266,8 @@ int main(int argc, char** argv) {
         }
         for (const char* v : {"http_proxy", "ftp_proxy", "all_proxy", "ALL_PROXY"})
             ::unsetenv(v);
-        Server http({python, tools + "http_server.py", "--root", root});
-        Server ftp({python, tools + "ftp_server.py", "--root", root});
+        Process http({python, tools + "http_server.py", "--root", root}, true);
+        Process ftp({python, tools + "ftp_server.py", "--root", root}, true);
         fs::current_path(work);
         std::printf("%u MiB from 127.0.0.1, best of %d rounds\n", g_size >> 20, g_rounds);
 
@@ -337,7 +281,8 @@ int main(int argc, char** argv) {
         if (certs != nullptr && *certs != '\0') {
             // Both verify the server against the system's trust store, to which tools/test-ca
             // added the test's authority for this process and its children only.
-            Server https({python, tools + "http_server.py", "--root", root, "--tls", "good"});
+            Process https({python, tools + "http_server.py", "--root", root, "--tls", "good"},
+                          true);
             const std::string httpsUrl = "https://127.0.0.1:" + std::to_string(https.Port()) + "/";
             g_files_inetpaths.Clear();
             g_files_inetpaths.Add(httpsUrl);

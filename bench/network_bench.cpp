@@ -35,6 +35,7 @@
 #include "download/download.h"
 #include "platform/digest.h"
 #include "platform/host.h"
+#include "process.h"
 #include "script/script.h"
 #include "support/progress_lines.h"
 #include "ui/headless/headless_view.h"
@@ -45,73 +46,9 @@ namespace {
 
 bool g_quick = false;
 
-pid_t Spawn(const std::vector<std::string>& argv, int* stdoutPipe) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    int out[2] = {-1, -1};
-    if (stdoutPipe != nullptr) {
-        if (::pipe(out) != 0)
-            throw std::runtime_error("pipe");
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addclose(&actions, out[1]);
-    }
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    const int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (stdoutPipe != nullptr) {
-        ::close(out[1]);
-        *stdoutPipe = out[0];
-    }
-    if (rc != 0)
-        throw std::runtime_error("cannot start " + argv[0]);
-    return pid;
-}
-
-int Wait(pid_t pid) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-}
-
-// A process stopped (SIGTERM) and waited for when destroyed.
-class Process {
-  public:
-    Process(const std::vector<std::string>& argv, bool readPort) {
-        int out = -1;
-        m_pid = Spawn(argv, readPort ? &out : nullptr);
-        if (!readPort)
-            return;
-        std::string line;
-        while (line.find('\n') == std::string::npos) {
-            pollfd p{out, POLLIN, 0};
-            if (::poll(&p, 1, 20000) <= 0)
-                break;
-            char buf[64];
-            const ssize_t n = ::read(out, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            line.append(buf, static_cast<size_t>(n));
-        }
-        ::close(out);
-        m_port = static_cast<uint16_t>(std::atoi(line.c_str()));
-        if (m_port == 0)
-            throw std::runtime_error("server did not start: " + argv[1]);
-    }
-    ~Process() {
-        ::kill(m_pid, SIGTERM);
-        ::waitpid(m_pid, nullptr, 0);
-    }
-    uint16_t Port() const { return m_port; }
-
-  private:
-    pid_t m_pid = -1;
-    uint16_t m_port = 0;
-};
+using bench::Process;
+using bench::Spawn;
+using bench::Wait;
 
 uint16_t FreePort() {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
