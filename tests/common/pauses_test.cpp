@@ -101,6 +101,11 @@ TEST_F(Pauses, TheBudgetBoundsEveryShapeOfRun) {
 // pauses really hold stays within the bound. A small pacing keeps the test short (the bound is
 // then a twentieth of 10 s in real time); the shapes are the ones that reach the bound.
 TEST_F(Pauses, TheRealTimeThePausesHoldStaysWithinTheBound) {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    // A sanitizer slows every call around a pause many times over, and at this pacing each
+    // millisecond of it counts twenty: the bound in real time is the plain builds' to show.
+    GTEST_SKIP() << "real-time bound not measured under a sanitizer";
+#endif
     constexpr double kPacing = 0.05;
 #if defined(_WIN32)
     // The host's sleeps are coarse there (one of 50 us takes a millisecond or more): the rule

@@ -68,14 +68,16 @@ class CurlFtpConnection final : public FtpConnection {
         bool& active = m_modes->active[m_server];
         for (int attempt = 0;; ++attempt) {
             auto transfer = Prepare(path + name, false);
-            // REST before RETR from offset; 0 asks for the whole file (the handle is reused).
-            curl_easy_setopt(m_handles->easy, CURLOPT_RESUME_FROM_LARGE,
-                             static_cast<curl_off_t>(offset));
+            if (offset != 0)  // REST before RETR (Prepare reset the handle)
+                curl_easy_setopt(m_handles->easy, CURLOPT_RESUME_FROM_LARGE,
+                                 static_cast<curl_off_t>(offset));
             transfer->Start();
             Transfer* t = transfer.get();
             // The file is open once the server has started sending it (or sent all of it).
             t->DriveUntil([t] { return t->Received() > 0; });
-            if (!t->Done() || t->Result() == CURLE_OK)
+            // A transfer that broke after bytes arrived (all of them, on a fast machine, before
+            // this returns) is open too: the reads give those bytes, then the break.
+            if (!t->Done() || t->Result() == CURLE_OK || t->Received() > 0)
                 return std::make_unique<CurlFtpFile>(std::move(transfer));
             const CURLcode code = t->Result();
             InternetException e = MakeError(code, m_handles->errbuf, m_password);
