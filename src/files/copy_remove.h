@@ -37,10 +37,11 @@ class CopyBatch {
     };
 
     // Pending copies beyond either bound make the batch full. A pending move holds no temporary
-    // file and no unwritten data: moves fill a batch only at kMostMoves.
+    // file and no unwritten data: moves fill a batch only at kMostMoves (what a pending move holds
+    // in memory bounds it).
     static constexpr size_t kMostFiles = 256;
     static constexpr int64_t kMostBytes = int64_t{64} << 20;
-    static constexpr size_t kMostMoves = 4096;
+    static constexpr size_t kMostMoves = 1024;
 
     // With a record, each destination's old file is kept as a backup and the new one noted
     // before it takes the place (files/install_record.h).

@@ -341,9 +341,14 @@ bool InstallRecord::Begin(const std::string& gameFolder, const std::string& titl
     G_CreateDirectories(G_JoinPath(folder, kBackupsName));
     if (std::optional<RecordData> earlier = Read(folder)) {
         m_data = std::move(*earlier);
-        for (const RecordEntry& e : m_data.entries)
+        // What later steps ask of the entries is kept; the entries themselves are on the disk.
+        for (const RecordEntry& e : m_data.entries) {
+            Index(e);
             if (!e.backup.empty() && e.backup != "=")
                 m_backupBytes += G_GetFileLengthByName(BackupPathIn(folder, e.backup));
+        }
+        m_data.entries.clear();
+        m_data.entries.shrink_to_fit();
     } else {
         m_data = RecordData{title, gameFolder, script, {}};
         if (!AppendText(JournalPath(folder), std::string(kHeader) + "\n" + Line({"title", title}) +
@@ -366,15 +371,23 @@ std::string InstallRecord::BackupPath(const std::string& name) const {
     return BackupPathIn(m_folder, name);
 }
 
+void InstallRecord::Index(const RecordEntry& e) {
+    if (e.kind == RecordEntry::Kind::Put)
+        m_putPaths.insert(e.path);
+    if (!e.backup.empty() && e.backup != "=")
+        m_nextBackup = std::max(m_nextBackup, Number(e.backup) + 1);
+}
+
+void InstallRecord::Note(RecordEntry e) {
+    Index(e);
+    m_pending.push_back(std::move(e));
+}
+
 std::string InstallRecord::NextBackupName() {
-    int64_t next = 0;
-    for (const RecordEntry& e : m_data.entries)
-        if (!e.backup.empty() && e.backup != "=")
-            next = std::max(next, Number(e.backup) + 1);
     // A backup left by a run cut off before its entry was written is not overwritten.
-    while (plat::FileExists(BackupPath(std::to_string(next))))
-        ++next;
-    return std::to_string(next);
+    while (plat::FileExists(BackupPath(std::to_string(m_nextBackup))))
+        ++m_nextBackup;
+    return std::to_string(m_nextBackup);
 }
 
 bool InstallRecord::KeepBackup(const std::string& path, const std::string& name) {
@@ -395,9 +408,7 @@ bool InstallRecord::BeforePut(const std::string& relative, int64_t size,
     e.path = relative;
     e.size = size;
     e.digest = digest;
-    const bool earlier = std::any_of(
-        m_data.entries.begin(), m_data.entries.end(),
-        [&](const auto& x) { return x.kind == RecordEntry::Kind::Put && x.path == relative; });
+    const bool earlier = m_putPaths.count(relative) != 0;
     const std::string path = G_JoinPath(m_gameFolder, relative);
     if (earlier) {
         e.backup = "=";  // the first install's backup stands
@@ -406,8 +417,7 @@ bool InstallRecord::BeforePut(const std::string& relative, int64_t size,
         if (!KeepBackup(path, e.backup))
             return false;
     }
-    m_data.entries.push_back(e);
-    m_pending.push_back(std::move(e));
+    Note(std::move(e));
     return true;
 }
 
@@ -426,8 +436,7 @@ bool InstallRecord::DeleteToBackup(const std::string& relative) {
     e.size = G_GetFileLengthByName(path);
     e.digest = G_RecordDigest(path);
     e.backup = NextBackupName();
-    m_data.entries.push_back(e);
-    m_pending.push_back(e);
+    Note(e);
     if (!Flush())
         return false;
     try {
@@ -445,8 +454,7 @@ bool InstallRecord::BeforeLink(const std::string& file) {
     e.kind = RecordEntry::Kind::Link;
     e.path = file;
     e.existed = plat::FileExists(file);
-    m_data.entries.push_back(e);
-    m_pending.push_back(std::move(e));
+    Note(std::move(e));
     return Flush();
 }
 
@@ -458,8 +466,7 @@ bool InstallRecord::AfterLink(const std::string& file) {
     e.path = file;
     e.size = G_GetFileLengthByName(file);
     e.digest = G_RecordDigest(file);
-    m_data.entries.push_back(e);
-    m_pending.push_back(std::move(e));
+    Note(std::move(e));
     return Flush();
 }
 
@@ -467,8 +474,7 @@ void InstallRecord::NoteUninstaller(const std::string& place) {
     RecordEntry e;
     e.kind = RecordEntry::Kind::Uninstaller;
     e.path = place;
-    m_data.entries.push_back(e);
-    m_pending.push_back(std::move(e));
+    Note(std::move(e));
 }
 
 std::string InstallRecord::KeepProgram(const std::string& program, const std::string& script) {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class File;
@@ -104,13 +105,20 @@ class InstallRecord {
 
   private:
     std::string BackupPath(const std::string& name) const;
+    // Keeps what later steps ask of an entry: its path, when it puts a file; its backup's number.
+    void Index(const RecordEntry& e);
+    // Indexes the entry and queues it for the next flush.
+    void Note(RecordEntry e);
     std::string NextBackupName();
     // A backup of the file at path named name: a hard link, else a copy on the disk.
     bool KeepBackup(const std::string& path, const std::string& name);
 
     std::string m_folder;
     std::string m_gameFolder;
-    RecordData m_data;  // what the record holds, the noted entries included
+    RecordData m_data;  // the record's title, game folder and script (its entries are on the
+                        // disk, and indexed below)
+    std::unordered_set<std::string> m_putPaths;  // paths with a Put entry, earlier installs' too
+    int64_t m_nextBackup = 0;                    // above every backup's number in the record
     std::vector<RecordEntry> m_pending;
     bool m_backupMade = false;  // a backup's name not yet flushed to the disk
     int64_t m_backupBytes = 0;
