@@ -28,6 +28,7 @@ auto Contact(std::unique_ptr<RemoteFile>& held, const std::string& address, Prog
     if (line != nullptr) {
         line->SetPos(0);
         line->SetText("Contacting %s", address.c_str());
+        line->Flush();  // the caption of a wait that may be long is shown before it
     }
     auto* connection = connect();
     if (connection == nullptr) {
@@ -49,8 +50,10 @@ inet::RemoteFile* G_FileHandleFtp(std::string address, std::string path, std::st
         Contact(held, address, line, [&] { return G_ConnectToFTP(address, user, password, port); });
     if (connection == nullptr)
         return nullptr;
-    if (line != nullptr)
+    if (line != nullptr) {
         line->SetText("Retrieving info on %s", name.c_str());
+        line->Flush();
+    }
     if (size != nullptr)
         *size = G_GetFtpFileSize(*connection, path + name);
     connection->SetCurrentDirectory(path);  // a refusal shows when the file is opened

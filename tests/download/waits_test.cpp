@@ -3,8 +3,11 @@
 // for these tests (ShortWaits); the program's own are 15 s and 30 s.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "download_world.h"
@@ -143,6 +146,29 @@ TEST(ServerWaitsOfTheProgram, SlowServerCompletes) {
     World w({Http("d.pk3", bytes, "slow 1000")});
     EXPECT_EQ(w.Download(2, "d.pk3", 3000), kDownloadOk);
     EXPECT_EQ(ReadFile("d.pk3"), bytes);
+}
+
+// A caption the line holds back (it has just told the view a lot) is shown before a wait on a
+// server begins: while the server stays silent, the player reads whom the program is contacting,
+// not what came before.
+TEST(ServerWaitsCaption, WhileASilentServerIsContactedItsCaptionIsShown) {
+    testing_support::ScratchDir scratch;
+    testing_support::NoPauses noPauses;
+    World w({FtpThatNeverGreets()});
+    ShortWaits();
+    for (int i = 0; i < 40; ++i)  // uses up what the line may tell at once
+        w.item.SetText("Busy %d", i);
+    std::thread download([&] { w.Download(1, "d.pk3", 20000); });
+    bool shown = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (!shown && std::chrono::steady_clock::now() < until) {
+        const std::vector<std::string> captions = w.Captions();
+        shown = !captions.empty() && captions.back() == "Contacting 127.0.0.1";
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    download.join();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(w.Shown("Contacting 127.0.0.1 ... failed!"));
 }
 
 }  // namespace
