@@ -9,6 +9,7 @@
 #include "common/reports.h"
 #include "common/run_state.h"
 #include "download/download.h"
+#include "real_stage.h"
 #include "script/script.h"
 #include "support/progress_lines.h"
 #include "support/real_servers.h"
@@ -66,33 +67,16 @@ TEST(RedirectTarget, Ipv6InBrackets) {
     }
 }
 
-// The server list and the engine's state for one case, put back at its end.
-struct Stage : testing_support::ProgressLines<ui::HeadlessView> {
-    Stage() {
-        g_files_inetpaths.Clear();
-        G_ResetRunState();
-    }
-    ~Stage() {
-        G_ResetRunState();
-        g_files_inetpaths.Clear();
-    }
-    void Line(const std::string& line) { EXPECT_TRUE(g_files_inetpaths.Add(line)) << line; }
-    // The result; a failure comes with the reasons the run would give.
-    int Download(int mask, const std::string& name, uint64_t size) {
-        G_TakeFailureReasons();
-        const int result = G_DownloadRequiredFile(mask, name, size, &item, &overall, std::string());
-        for (const ui::FailureReason& r : G_TakeFailureReasons())
-            ADD_FAILURE() << ui::ReasonLine(r);
-        return result;
-    }
-};
+// The result; a failure comes with the reasons the run would give.
+int Fetch(Stage& s, int mask, const std::string& name, uint64_t size) {
+    G_TakeFailureReasons();
+    const int result = s.Download(mask, name, size);
+    for (const ui::FailureReason& r : G_TakeFailureReasons())
+        ADD_FAILURE() << ui::ReasonLine(r);
+    return result;
+}
 
 const std::string kA = Bytes(150000, 6);
-#if defined(_WIN32)
-const char* const kTls = "1.2";  // wine 8's WinInet speaks TLS up to 1.2
-#else
-const char* const kTls = "1.3";
-#endif
 
 struct Ipv6Case {
     const char* name;
@@ -131,7 +115,7 @@ void FromVsftpd(Stage& s, const std::string& login) {
     Vsftpd ftp(o);
     WriteFile(ftp.Root() + "/q3/maps/a.bsp", kA);
     s.Line("ftp://" + login + "[::1]:" + std::to_string(ftp.Port()) + "/q3/");
-    EXPECT_EQ(s.Download(1, "maps\\a.bsp", kA.size()), 0);
+    EXPECT_EQ(Fetch(s, 1, "maps\\a.bsp", kA.size()), 0);
     EXPECT_EQ(ReadFile("maps/a.bsp"), kA);
     EXPECT_EQ(ftp.Commands("RETR "), 1);
 }
@@ -146,7 +130,7 @@ void FromNginx(Stage& s, bool https) {
     WriteFile(web.Root2() + "/q3/a.pk3", kA);
     s.Line(std::string(https ? "https" : "http") + "://[::1]:" + std::to_string(web.Port2()) +
            "/q3/");
-    EXPECT_EQ(s.Download(2, "a.pk3", kA.size()), 0);
+    EXPECT_EQ(Fetch(s, 2, "a.pk3", kA.size()), 0);
     EXPECT_EQ(ReadFile("a.pk3"), kA);
     const auto log = web.LogLines();
     ASSERT_EQ(log.size(), 1u);
@@ -172,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                      Nginx web(o);
                      WriteFile(web.Root2() + "/store/a.pk3", kA);
                      s.Line("https://127.0.0.1:" + std::to_string(web.Port()) + "/q3/");
-                     EXPECT_EQ(s.Download(2, "a.pk3", kA.size()), 0);
+                     EXPECT_EQ(Fetch(s, 2, "a.pk3", kA.size()), 0);
                      EXPECT_EQ(ReadFile("a.pk3"), kA);
                      const auto log = web.LogLines();
                      ASSERT_EQ(log.size(), 2u);

@@ -10,13 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "common/run_state.h"
-#include "download/download.h"
-#include "script/script.h"
-#include "support/progress_lines.h"
+#include "real_stage.h"
 #include "support/real_servers.h"
 #include "support/test_support.h"
-#include "ui/headless/headless_view.h"
 
 namespace download_test {
 namespace {
@@ -28,30 +24,6 @@ using testing_support::Vsftpd;
 using testing_support::WriteFile;
 
 const std::string kA = Bytes(200000, 3);
-
-#if defined(_WIN32)
-const char* const kTls = "1.2";         // wine 8's WinInet speaks TLS up to 1.2
-const char* const kHttps = "HTTP/1.1";  // and HTTP/1.1
-#else
-const char* const kTls = "1.3";
-const char* const kHttps = "HTTP/2.0";  // nginx offers HTTP/2, and libcurl takes it
-#endif
-
-// The server list and the engine's state for one case, put back at its end.
-struct Stage : testing_support::ProgressLines<ui::HeadlessView> {
-    Stage() {
-        g_files_inetpaths.Clear();
-        G_ResetRunState();
-    }
-    ~Stage() {
-        G_ResetRunState();
-        g_files_inetpaths.Clear();
-    }
-    void Line(const std::string& line) { EXPECT_TRUE(g_files_inetpaths.Add(line)) << line; }
-    int Download(int mask, const std::string& name, uint64_t size) {
-        return G_DownloadRequiredFile(mask, name, size, &item, &overall, std::string());
-    }
-};
 
 std::string Host(const std::string& address, uint16_t port) {
     return address + ":" + std::to_string(port);
