@@ -54,7 +54,6 @@ uint32_t g_size = 256u * 1024u * 1024u;
 int g_rounds = 3;
 bool g_quick = false;
 
-using bench::Process;
 using bench::Spawn;
 
 double Seconds(const std::function<void()>& work) {
@@ -69,7 +68,7 @@ double CpuSeconds(const rusage& u) {
 
 // Runs curl; returns the processor time it used (user and system).
 double RunCurl(const std::vector<std::string>& argv) {
-    pid_t pid = Spawn(argv, nullptr);
+    pid_t pid = Spawn(argv);
     int status = 0;
     rusage usage{};
     ::wait4(pid, &status, 0, &usage);
@@ -242,8 +241,6 @@ int main(int argc, char** argv) {
         g_rounds = 1;
     }
     plat::SetPacing(0);
-    const std::string python = "/usr/bin/python3";
-    const std::string tools = std::string(Q3_SOURCE_DIR) + "/tools/";
     std::string base = (fs::temp_directory_path() / "q3bench-XXXXXX").string();
     if (::mkdtemp(base.data()) == nullptr)
         return 1;
@@ -253,21 +250,23 @@ int main(int argc, char** argv) {
     fs::create_directories(work);
     int status = 0;
     try {
-        {
-            // A pattern that does not compress, written once.
-            std::ofstream out(root + "/big.bin", std::ios::binary);
-            std::vector<uint32_t> block(1 << 18);
-            uint32_t x = 12345;
-            for (uint32_t done = 0; done < g_size; done += block.size() * 4) {
-                for (uint32_t& v : block)
-                    v = x = x * 1664525u + 1013904223u;
-                out.write(reinterpret_cast<const char*>(block.data()), block.size() * 4);
-            }
-        }
+        // A pattern that does not compress, written once and served by each server under its
+        // own name for it.
+        const std::string source = root + "/big.bin";
+        if (!bench::WriteSource(source, g_size))
+            throw std::runtime_error("cannot write " + source);
+        const auto serve = [&](const std::string& serverRoot) {
+            std::error_code ec;
+            fs::create_hard_link(source, serverRoot + "/big.bin", ec);
+            if (ec)
+                fs::copy_file(source, serverRoot + "/big.bin");
+        };
         for (const char* v : {"http_proxy", "ftp_proxy", "all_proxy", "ALL_PROXY"})
             ::unsetenv(v);
-        Process http({python, tools + "http_server.py", "--root", root}, true);
-        Process ftp({python, tools + "ftp_server.py", "--root", root}, true);
+        testing_support::HttpServer http;
+        serve(http.Root());
+        testing_support::FtpServer ftp;
+        serve(ftp.Root());
         fs::current_path(work);
         std::printf("%u MiB from 127.0.0.1, best of %d rounds\n", g_size >> 20, g_rounds);
 
@@ -281,8 +280,8 @@ int main(int argc, char** argv) {
         if (certs != nullptr && *certs != '\0') {
             // Both verify the server against the system's trust store, to which tools/test-ca
             // added the test's authority for this process and its children only.
-            Process https({python, tools + "http_server.py", "--root", root, "--tls", "good"},
-                          true);
+            testing_support::HttpServer https("127.0.0.1", 0, "good");
+            serve(https.Root());
             const std::string httpsUrl = "https://127.0.0.1:" + std::to_string(https.Port()) + "/";
             g_files_inetpaths.Clear();
             g_files_inetpaths.Add(httpsUrl);

@@ -1,21 +1,15 @@
 // Network benchmark, two figures side by side with their anchors:
-// - 1,000 small pinned files over https from a local nginx (its own configuration folder on
-//   127.0.0.1), fetched one by one by G_DownloadRequiredFile, against one curl process fetching
-//   the same URL list over one connection. Goal: at most 1.5 times curl's time.
+// - 1,000 small pinned files over https from a local nginx (the tests' own, from a folder of
+//   its own on 127.0.0.1), fetched one by one by G_DownloadRequiredFile, against one curl process
+//   fetching the same URL list over one connection. Goal: at most 1.5 times curl's time.
 // - a 512 MiB file whose connection the scripted server of tools/ cuts at 50 %, 75 % and 90 %,
 //   finished by resuming; the bytes the server sent (its log) against the file's. Goal: at most
 //   1.1 times the file.
 // Pacing 0, headless view. Run: tools/bench (or build/release/bench/network_bench).
 // Usage: network_bench [--quick]   (--quick: 100 files and 16 MiB, no goal judged)
 // The https figure needs the test authority (tools/bench runs this under tools/test-ca) and
-// /usr/sbin/nginx; without either it is left out, and says why.
+// nginx; without either it is left out, and says why.
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,7 +21,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench_util.h"
@@ -38,6 +31,8 @@
 #include "process.h"
 #include "script/script.h"
 #include "support/progress_lines.h"
+#include "support/real_servers.h"
+#include "support/servers.h"
 #include "ui/headless/headless_view.h"
 
 namespace fs = std::filesystem;
@@ -46,32 +41,8 @@ namespace {
 
 bool g_quick = false;
 
-using bench::Process;
 using bench::Spawn;
 using bench::Wait;
-
-uint16_t FreePort() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
-
-bool Listening(uint16_t port) {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(s);
-    return ok;
-}
 
 std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -110,18 +81,17 @@ int ManyFiles(const std::string& base) {
         std::printf("https files: left out, no test authority (run through tools/bench)\n");
         return 0;
     }
-    if (!fs::exists("/usr/sbin/nginx")) {
-        std::printf("https files: left out, no /usr/sbin/nginx (Debian's nginx-light)\n");
+    if (const std::string missing = testing_support::RealServerMissing("nginx"); !missing.empty()) {
+        std::printf("https files: left out, %s\n", missing.c_str());
         return 0;
     }
     const int count = g_quick ? 100 : 1000;
     const int rounds = g_quick ? 1 : 3;
-    const std::string root = base + "/files";
-    const std::string conf = base + "/nginx";
+    testing_support::NginxOptions options;
+    options.tls = "good";
+    testing_support::Nginx nginx(options);
+    const std::string root = nginx.Root();
     fs::create_directories(root + "/q3");
-    fs::create_directories(conf);
-    // nginx's workers may run as another user: everything they serve must be readable.
-    ::chmod(base.c_str(), 0755);
     std::vector<std::pair<std::string, std::string>> files;  // name, digest
     for (int i = 0; i < count; ++i) {
         const std::string name = "f" + std::to_string(i) + ".pk3";
@@ -129,37 +99,7 @@ int ManyFiles(const std::string& base) {
         std::ofstream(root + "/q3/" + name, std::ios::binary) << bytes;
         files.emplace_back(name, Sha256Hex(bytes));
     }
-    const uint16_t port = FreePort();
-    const std::string pem = std::string(certs) + "/good.pem";
-    {
-        std::ofstream c(conf + "/nginx.conf");
-        c << "daemon off;\nmaster_process off;\nworker_processes 1;\n"
-          << (::geteuid() == 0 ? "user root;\n" : "") << "pid " << conf << "/nginx.pid;\n"
-          << "error_log " << conf << "/error.log;\n"
-          << "events { worker_connections 64; }\n"
-          << "http {\n"
-          << "  log_format conn '$connection $request_length $body_bytes_sent';\n"
-          << "  access_log " << conf << "/access.log conn;\n"
-          << "  client_body_temp_path " << conf << "/body;\n"
-          << "  proxy_temp_path " << conf << "/proxy;\n"
-          << "  fastcgi_temp_path " << conf << "/fastcgi;\n"
-          << "  uwsgi_temp_path " << conf << "/uwsgi;\n"
-          << "  scgi_temp_path " << conf << "/scgi;\n"
-          << "  keepalive_requests 100000;\n"
-          << "  server {\n"
-          << "    listen 127.0.0.1:" << port << " ssl http2;\n"
-          << "    ssl_certificate " << pem << ";\n"
-          << "    ssl_certificate_key " << pem << ";\n"
-          << "    root " << root << ";\n"
-          << "  }\n"
-          << "}\n";
-    }
-    Process nginx({"/usr/sbin/nginx", "-p", conf, "-c", conf + "/nginx.conf"}, false);
-    for (int i = 0; i < 100 && !Listening(port); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (!Listening(port))
-        throw std::runtime_error("nginx did not start: " + Slurp(conf + "/error.log"));
-    const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/q3/";
+    const std::string url = "https://127.0.0.1:" + std::to_string(nginx.Port()) + "/q3/";
 
     const std::string work = base + "/many";
     std::vector<double> program, curl, durable;
@@ -177,7 +117,7 @@ int ManyFiles(const std::string& base) {
         g_files_inetpaths.Add(url);
         testing_support::ProgressLines<ui::HeadlessView> lines;
         lines.overall.Setup("", 100, 0);
-        std::ofstream(conf + "/access.log", std::ios::trunc).close();
+        const size_t logged = nginx.LogLines().size();
         const auto start = bench::Clock::now();
         for (const auto& [name, digest] : files) {
             const uint64_t size = fs::file_size(root + "/q3/" + name);
@@ -190,11 +130,13 @@ int ManyFiles(const std::string& base) {
             throw std::runtime_error("the flush of the downloads failed");
         ::close(staged);
         program.push_back(bench::Seconds(bench::Clock::now() - start));
-        // The connections nginx counted: the first field of each line of its log.
+        // The connections nginx counted in this round: the second field of its log lines.
         std::vector<std::string> seen;
-        std::istringstream log(Slurp(conf + "/access.log"));
-        for (std::string line; std::getline(log, line);) {
-            const std::string id = line.substr(0, line.find(' '));
+        const std::vector<std::string> log = nginx.LogLines();
+        for (size_t i = logged; i < log.size(); ++i) {
+            std::istringstream fields(log[i]);
+            std::string place, id;
+            fields >> place >> id;
             if (std::find(seen.begin(), seen.end(), id) == seen.end())
                 seen.push_back(id);
         }
@@ -209,7 +151,7 @@ int ManyFiles(const std::string& base) {
                      << "\"\n";
         }
         const auto curlStart = bench::Clock::now();
-        const pid_t pid = Spawn({"curl", "-s", "-S", "-K", work + "/urls"}, nullptr);
+        const pid_t pid = Spawn({"curl", "-s", "-S", "-K", work + "/urls"});
         if (Wait(pid) != 0)
             throw std::runtime_error("curl failed");
         curl.push_back(bench::Seconds(bench::Clock::now() - curlStart));
@@ -260,25 +202,14 @@ int ManyFiles(const std::string& base) {
 
 int CutFile(const std::string& base) {
     const uint64_t size = g_quick ? 16u << 20 : 512u << 20;
-    const std::string root = base + "/big";
+    testing_support::HttpServer http;
+    const std::string root = http.Root();
     fs::create_directories(root + "/q3");
-    {
-        std::ofstream out(root + "/q3/big.bin", std::ios::binary);
-        std::vector<uint32_t> block(1 << 18);
-        uint32_t x = 12345;
-        for (uint64_t done = 0; done < size; done += block.size() * 4) {
-            for (uint32_t& v : block)
-                v = x = x * 1664525u + 1013904223u;
-            out.write(reinterpret_cast<const char*>(block.data()), block.size() * 4);
-        }
-    }
-    const std::string routes = base + "/routes";
-    std::ofstream(routes) << "/q3/big.bin cut " << size / 2 << "," << size * 3 / 4 << ","
-                          << size * 9 / 10 << "\n";
-    const std::string log = base + "/http.log";
-    Process http({"/usr/bin/python3", std::string(Q3_SOURCE_DIR) + "/tools/http_server.py",
-                  "--root", root, "--routes", routes, "--log", log},
-                 true);
+    if (!bench::WriteSource(root + "/q3/big.bin", size))
+        throw std::runtime_error("cannot write the cut file");
+    http.Route("/q3/big.bin", "cut " + std::to_string(size / 2) + "," +
+                                  std::to_string(size * 3 / 4) + "," +
+                                  std::to_string(size * 9 / 10));
     const std::string work = base + "/cut";
     fs::create_directories(work);
     fs::current_path(work);
@@ -295,16 +226,8 @@ int CutFile(const std::string& base) {
     if (code != 0 || fs::file_size(work + "/big.bin") != size ||
         !bench::SameContents(work + "/big.bin", root + "/q3/big.bin"))
         throw std::runtime_error("the cut download did not finish whole");
-    uint64_t sent = 0;
-    int requests = 0;
-    std::istringstream in(Slurp(log));
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("SENT ", 0) == 0)
-            sent += std::stoull(line.substr(5));
-        if (line.rfind("REQUEST ", 0) == 0)
-            in.ignore(static_cast<std::streamsize>(std::stoull(line.substr(8))) + 1);
-        requests += line.rfind("REQUEST ", 0) == 0;
-    }
+    const uint64_t sent = http.Sent();
+    const int requests = static_cast<int>(http.Requests().size());
     const double ratio = static_cast<double>(sent) / static_cast<double>(size);
     std::printf(
         "cut file: %llu MiB cut at 50 %%, 75 %% and 90 %%, finished in %.3f s with %d requests\n"

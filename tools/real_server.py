@@ -100,6 +100,7 @@ def nginx_config(args, d, port, port2):
             "  client_body_temp_path %s;\n  proxy_temp_path %s;\n  fastcgi_temp_path %s;\n"
             "  uwsgi_temp_path %s;\n  scgi_temp_path %s;\n"
             "  default_type application/octet-stream;\n  sendfile on;\n  keepalive_timeout 30;\n"
+            "  keepalive_requests 100000;\n"
             "%s}\n" % (os.path.join(d, "nginx.pid"), os.path.join(d, "logs", "error.log"),
                        os.path.join(d, "logs", "access.log"),
                        *[os.path.join(d, "temp", t) for t in ("body", "proxy", "fastcgi", "uwsgi", "scgi")],
