@@ -78,24 +78,13 @@ int Fetch(Stage& s, int mask, const std::string& name, uint64_t size) {
 
 const std::string kA = Bytes(150000, 6);
 
-struct Ipv6Case {
-    const char* name;
-    const char* program;
-    bool https;
-    std::function<void(Stage&)> run;
-};
-
-class Ipv6Servers : public ::testing::TestWithParam<Ipv6Case> {
+class Ipv6Servers : public ::testing::TestWithParam<RealCase> {
   protected:
     void SetUp() override {
-        const std::string missing = testing_support::RealServerMissing(GetParam().program);
-        if (!missing.empty())
-            GTEST_SKIP() << missing;
+        if (const std::string why = WhyNotHere(GetParam()); !why.empty())
+            GTEST_SKIP() << why;
         if (!testing_support::HasIpv6Loopback())
             GTEST_SKIP() << "this machine has no IPv6 loopback address (::1)";
-        if (GetParam().https && testing_support::TestCertificates().empty())
-            GTEST_SKIP() << "no test authority: run through tools/test or tools/test-windows "
-                            "(tools/test-ca)";
     }
     testing_support::ScratchDir scratch;
     testing_support::NoPauses noPauses;
@@ -142,11 +131,11 @@ void FromNginx(Stage& s, bool https) {
 INSTANTIATE_TEST_SUITE_P(
     Download, Ipv6Servers,
     ::testing::Values(
-        Ipv6Case{"Ftp", "vsftpd", false, [](Stage& s) { FromVsftpd(s, ""); }},
-        Ipv6Case{"FtpWithLogin", "vsftpd", false, [](Stage& s) { FromVsftpd(s, "ftp:pw@"); }},
-        Ipv6Case{"Http", "nginx", false, [](Stage& s) { FromNginx(s, false); }},
-        Ipv6Case{"Https", "nginx", true, [](Stage& s) { FromNginx(s, true); }},
-        Ipv6Case{"HttpsRedirectFromIpv4ToIpv6", "nginx", true,
+        RealCase{"Ftp", "vsftpd", false, [](Stage& s) { FromVsftpd(s, ""); }},
+        RealCase{"FtpWithLogin", "vsftpd", false, [](Stage& s) { FromVsftpd(s, "ftp:pw@"); }},
+        RealCase{"Http", "nginx", false, [](Stage& s) { FromNginx(s, false); }},
+        RealCase{"Https", "nginx", true, [](Stage& s) { FromNginx(s, true); }},
+        RealCase{"HttpsRedirectFromIpv4ToIpv6", "nginx", true,
                  [](Stage& s) {
                      testing_support::NginxOptions o;
                      o.second = "::1";

@@ -38,22 +38,11 @@ size_t Logged(const Nginx& server, const std::vector<std::string>& parts) {
     }));
 }
 
-struct RealCase {
-    const char* name;
-    const char* program;  // "vsftpd" or "nginx"
-    bool https;           // needs the test authority
-    std::function<void(Stage&)> run;
-};
-
 class RealServers : public ::testing::TestWithParam<RealCase> {
   protected:
     void SetUp() override {
-        const std::string missing = testing_support::RealServerMissing(GetParam().program);
-        if (!missing.empty())
-            GTEST_SKIP() << missing;
-        if (GetParam().https && testing_support::TestCertificates().empty())
-            GTEST_SKIP() << "no test authority: run through tools/test or tools/test-windows "
-                            "(tools/test-ca)";
+        if (const std::string why = WhyNotHere(GetParam()); !why.empty())
+            GTEST_SKIP() << why;
     }
     testing_support::ScratchDir scratch;
     testing_support::NoPauses noPauses;

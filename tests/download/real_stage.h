@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "common/run_state.h"
 #include "download/download.h"
 #include "script/script.h"
 #include "support/progress_lines.h"
+#include "support/real_servers.h"
+#include "support/servers.h"
 #include "ui/headless/headless_view.h"
 
 namespace download_test {
@@ -38,5 +41,22 @@ struct Stage : testing_support::ProgressLines<ui::HeadlessView> {
         return G_DownloadRequiredFile(mask, name, size, &item, &overall, std::string());
     }
 };
+
+// One case of a table against these servers: the program it starts ("vsftpd" or "nginx"), whether
+// it needs the test authority, and what it does on the stage.
+struct RealCase {
+    const char* name;
+    const char* program;
+    bool https;
+    std::function<void(Stage&)> run;
+};
+
+// Why the case cannot run on this machine; empty when it can.
+inline std::string WhyNotHere(const RealCase& c) {
+    std::string missing = testing_support::RealServerMissing(c.program);
+    if (missing.empty() && c.https && testing_support::TestCertificates().empty())
+        missing = "no test authority: run through tools/test or tools/test-windows (tools/test-ca)";
+    return missing;
+}
 
 }  // namespace download_test
