@@ -26,13 +26,13 @@
 #include "bench_util.h"
 #include "common/run_state.h"
 #include "download/download.h"
-#include "platform/digest.h"
 #include "platform/host.h"
 #include "process.h"
 #include "script/script.h"
 #include "support/progress_lines.h"
 #include "support/real_servers.h"
 #include "support/servers.h"
+#include "support/test_support.h"
 #include "ui/headless/headless_view.h"
 
 namespace fs = std::filesystem;
@@ -49,18 +49,6 @@ std::string Slurp(const std::string& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-std::string Sha256Hex(const std::string& bytes) {
-    plat::Sha256 hash;
-    hash.Update(bytes.data(), bytes.size());
-    static const char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (uint8_t b : hash.Final()) {
-        hex += kHex[b >> 4];
-        hex += kHex[b & 15];
-    }
-    return hex;
 }
 
 std::string Pattern(size_t size, unsigned seed) {
@@ -97,7 +85,7 @@ int ManyFiles(const std::string& base) {
         const std::string name = "f" + std::to_string(i) + ".pk3";
         const std::string bytes = Pattern(2000 + static_cast<size_t>(i % 7) * 1500, i);
         std::ofstream(root + "/q3/" + name, std::ios::binary) << bytes;
-        files.emplace_back(name, Sha256Hex(bytes));
+        files.emplace_back(name, testing_support::Sha256Hex(bytes));
     }
     const std::string url = "https://127.0.0.1:" + std::to_string(nginx.Port()) + "/q3/";
 

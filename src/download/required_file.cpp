@@ -129,14 +129,8 @@ class DownloadDigest {
             return true;
         if (!m_hash)
             return G_FileHasDigest(path, m_digest, line);
-        const std::array<uint8_t, 32> sum = m_hash->Final();
+        const std::string hex = G_DigestHex(m_hash->Final());
         m_hash.reset();
-        static const char kHex[] = "0123456789abcdef";
-        std::string hex;
-        for (uint8_t b : sum) {
-            hex += kHex[b >> 4];
-            hex += kHex[b & 15];
-        }
         return hex == m_digest;
     }
 

@@ -10,6 +10,7 @@
 #include "common/open_file.h"
 #include "common/pauses.h"
 #include "common/reports.h"
+#include "files/digest_check.h"
 #include "files/file_helpers.h"
 #include "files/install_record.h"
 #include "platform/digest.h"
@@ -78,16 +79,6 @@ unsigned MovePiece(File& source, File* target, int64_t missing, plat::Sha256* ha
 std::string FolderOf(const std::string& path) {
     const size_t lastSep = G_FindLastSeparator(path);
     return lastSep == std::string::npos ? "." : path.substr(0, lastSep);
-}
-
-std::string Hex(const std::array<uint8_t, 32>& digest) {
-    static const char* kDigits = "0123456789abcdef";
-    std::string hex;
-    for (uint8_t b : digest) {
-        hex += kDigits[b >> 4];
-        hex += kDigits[b & 15];
-    }
-    return hex;
 }
 
 }  // namespace
@@ -243,7 +234,7 @@ bool CopyBatch::Copy(const std::string& name, const std::string& verifiedDigest)
             plat::DeleteFile(temporary);
         return false;
     }
-    const std::string digest = hash                  ? Hex(hash->Final())
+    const std::string digest = hash                  ? G_DigestHex(hash->Final())
                                : m_record != nullptr ? G_AsciiLower(verifiedDigest)
                                                      : "";
     Pending pending{name, move, temporary, key, destination, length, digest};

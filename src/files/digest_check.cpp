@@ -15,7 +15,9 @@ namespace {
 
 constexpr unsigned kDigestBlock = 256 * 1024;
 
-std::string Hex(const std::array<uint8_t, 32>& digest) {
+}  // namespace
+
+std::string G_DigestHex(const std::array<uint8_t, 32>& digest) {
     static const char hex[] = "0123456789abcdef";
     std::string text;
     for (uint8_t b : digest) {
@@ -24,8 +26,6 @@ std::string Hex(const std::array<uint8_t, 32>& digest) {
     }
     return text;
 }
-
-}  // namespace
 
 std::string G_FileSha256(const std::string& path, ProgressLine* line) {
     std::unique_ptr<File> file =
@@ -46,7 +46,7 @@ std::string G_FileSha256(const std::string& path, ProgressLine* line) {
             sha.Update(block.data(), got);
         }
         file->Close();
-        return Hex(sha.Final());
+        return G_DigestHex(sha.Final());
     } catch (const FileException& e) {
         G_ReportFileException(e, "G_FileSha256");
     } catch (const std::runtime_error& e) {

@@ -2,6 +2,8 @@
 // it with the script's.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "common/progress_line.h"
@@ -9,6 +11,8 @@
 // Files from this size on show "Checking <name> ..." on the line while their digest is read.
 constexpr unsigned long long kDigestCaptionSize = 1024 * 1024;
 
+// A digest in lower-case hexadecimal, as the script's pins are compared.
+std::string G_DigestHex(const std::array<uint8_t, 32>& digest);
 // The SHA-256 of the file at path in lower-case hexadecimal; empty when it cannot be read.
 std::string G_FileSha256(const std::string& path, ProgressLine* line = nullptr);
 // True when the file at path has the digest (64 hexadecimal digits, either case).

@@ -11,7 +11,6 @@
 
 #include "common/reports.h"
 #include "download_world.h"
-#include "platform/digest.h"
 #include "platform/in_flight.h"
 
 namespace download_test {
@@ -20,6 +19,7 @@ namespace {
 using testing_support::Bytes;
 using testing_support::Exists;
 using testing_support::ReadFile;
+using testing_support::Sha256Hex;
 using testing_support::WriteFile;
 
 const std::string kFile = Bytes(100000, 5);
@@ -30,18 +30,6 @@ std::string FtpLog(FtpServer& server) {
     for (const std::string& line : server.LogLines())
         text += line + "\n";
     return text;
-}
-
-std::string Sha256Hex(const std::string& bytes) {
-    plat::Sha256 hash;
-    hash.Update(bytes.data(), bytes.size());
-    std::string hex;
-    for (uint8_t b : hash.Final()) {
-        char two[3];
-        std::snprintf(two, sizeof two, "%02x", b);
-        hex += two;
-    }
-    return hex;
 }
 
 // The value of a request's header, "" when it has none.

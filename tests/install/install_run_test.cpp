@@ -6,7 +6,6 @@
 #include <atomic>
 #include <filesystem>
 
-#include "platform/digest.h"
 #include "platform/host.h"
 #include "platform/pause_gate.h"
 #include "support/wizard_harness.h"
@@ -17,17 +16,6 @@ using namespace wizard_test;
 using namespace ui;
 
 namespace {
-
-std::string Sha256Hex(const std::string& data) {
-    plat::Sha256 hash;
-    hash.Update(data.data(), data.size());
-    std::string hex;
-    for (uint8_t b : hash.Final()) {
-        hex += "0123456789abcdef"[b >> 4];
-        hex += "0123456789abcdef"[b & 15];
-    }
-    return hex;
-}
 
 class InstallRun : public ::testing::Test {
   protected:

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "files/digest_check.h"
+#include "platform/digest.h"
 #include "platform/host.h"
 
 #if defined(_WIN32)
@@ -103,6 +105,12 @@ std::string ReadFile(const std::string& path) {
 bool Exists(const std::string& path) {
     std::error_code ec;
     return fs::exists(path, ec);
+}
+
+std::string Sha256Hex(const std::string& bytes) {
+    plat::Sha256 hash;
+    hash.Update(bytes.data(), bytes.size());
+    return G_DigestHex(hash.Final());
 }
 
 std::string Bytes(size_t count, unsigned seed) {

@@ -33,6 +33,8 @@ void WriteFile(const std::string& path, const std::string& bytes);  // creates p
 std::string ReadFile(const std::string& path);                      // throws when missing
 bool Exists(const std::string& path);
 std::string Bytes(size_t count, unsigned seed = 1);  // a deterministic pattern
+// The SHA-256 of bytes in lower-case hexadecimal, as a script pins a file.
+std::string Sha256Hex(const std::string& bytes);
 // A file of size bytes that takes no room on the disk (a sparse file: it reads as zeros); creates
 // parent folders. For the sizes past 2 and 4 GiB.
 void WriteSparseFile(const std::string& path, uint64_t size);
