@@ -227,8 +227,8 @@ void MeasureInstall(const char* protocol, const std::string& serverRoot, const s
         protocol, o, t, ratio, bench::Verdict(g_quick, met));
     if (!g_quick && !met)
         std::printf(
-            "         why: beyond curl's work the program starts and reads its script, checks the "
-            "file's SHA-256, and writes and flushes the install record before the file is "
+            "         why: beyond curl's work the program starts and reads its script, hashes "
+            "the file as it arrives, and writes and flushes the install record before the file is "
             "renamed into the game folder\n");
 }
 
