@@ -81,6 +81,12 @@ std::string FolderOf(const std::string& path) {
     return lastSep == std::string::npos ? "." : path.substr(0, lastSep);
 }
 
+// path with '/' for either separator, which name the same folders.
+std::string SlashPath(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
 }  // namespace
 
 bool G_CheckRequiredFile(const std::string& name, int64_t expectedSize, std::string installFolder) {
@@ -120,8 +126,38 @@ bool CopyBatch::Full() const {
            m_pending.size() >= kMostMoves;
 }
 
+// A folder is known by its exact path: another case of its letters may name another folder.
+// A destination's name is compared in lower case, which names one file on every host.
+bool CopyBatch::NothingAt(const std::string& destination) const {
+    const std::string path = SlashPath(destination);
+    const size_t sep = path.rfind('/');
+    return sep != std::string::npos && m_newFolders.count(path.substr(0, sep)) != 0 &&
+           m_putInNew.count(std::hash<std::string>{}(G_AsciiLower(path))) == 0;
+}
+
+bool CopyBatch::TakeNothingAt(const std::string& destination) {
+    if (!NothingAt(destination))
+        return false;
+    m_putInNew.insert(std::hash<std::string>{}(G_AsciiLower(SlashPath(destination))));
+    return true;
+}
+
 bool CopyBatch::MovedAway(const std::string& name) {
     return G_RunState().files.movedAway.count(name) != 0;
+}
+
+// The file is looked at each time; its folders once a batch, since the files of one folder
+// follow each other. A folder that changes in the meantime makes a rename fail, and the file is
+// copied after all (Place).
+bool CopyBatch::CanMove(const std::string& name, const std::string& toFolder) {
+    const auto folder = [&](const std::string& path, bool leaving) {
+        const auto [at, added] = m_moveFolders.try_emplace((leaving ? "<" : ">") + path);
+        if (added)
+            at->second = File::MovableFolder(path, leaving);
+        return at->second;
+    };
+    const std::optional<uint64_t> file = File::MovableFile(name);
+    return file && folder(FolderOf(name), true) && folder(toFolder, false) == file;
 }
 
 // A stale temporary file of an earlier run is emptied and written anew (or deleted, when the
@@ -135,13 +171,15 @@ bool CopyBatch::Copy(const std::string& name, const std::string& verifiedDigest)
     const size_t lastSep = G_FindLastSeparator(destination);
     if (lastSep != std::string::npos && destination.compare(0, lastSep, m_madeFolder) != 0) {
         m_madeFolder = destination.substr(0, lastSep);
-        G_CreateDirectories(m_madeFolder);
+        if (G_CreateDirectories(m_madeFolder))
+            m_newFolders.insert(SlashPath(m_madeFolder));
     }
+    // A destination in a folder made just now is not looked for: an add-on's own folders take
+    // each of their files without a look at the disk.
+    const bool replacesNothing = TakeNothingAt(destination);
     const std::string temporary = G_TempFileName(destination);
     const std::string key = G_AsciiLower(temporary);
-    if (std::any_of(m_pending.begin(), m_pending.end(),
-                    [&](const Pending& p) { return p.key == key; }) &&
-        !Commit())
+    if (m_pendingKeys.count(key) != 0 && !Commit())
         return false;
 
     const int64_t base = m_overall->GetPos();
@@ -169,16 +207,16 @@ bool CopyBatch::Copy(const std::string& name, const std::string& verifiedDigest)
     m_item->Setup("", length / 1024, 0);
     m_item->SetText("Copying %s", G_StripPath(name).c_str());
 
-    if (!DestinationReplaceable(destination)) {
+    if (!replacesNothing && !DestinationReplaceable(destination)) {
         G_NoteFailure("the file in its place cannot be replaced");
         Release(source);
         return false;
     }
-    const bool move = m_moves && File::CanMove(name, FolderOf(destination));
+    const bool move = m_moves && CanMove(name, FolderOf(destination));
     std::unique_ptr<File> target;
     if (move) {
         // A cut-off copy of an earlier run has nothing to give a move.
-        if (plat::FileExists(temporary) && !plat::IsFileHeld(temporary))
+        if (!replacesNothing && plat::FileExists(temporary) && !plat::IsFileHeld(temporary))
             plat::DeleteFile(temporary);
     } else {
         target =
@@ -237,8 +275,9 @@ bool CopyBatch::Copy(const std::string& name, const std::string& verifiedDigest)
     const std::string digest = hash                  ? G_DigestHex(hash->Final())
                                : m_record != nullptr ? G_AsciiLower(verifiedDigest)
                                                      : "";
-    Pending pending{name, move, temporary, key, destination, length, digest};
+    Pending pending{name, move, temporary, destination, length, digest, replacesNothing};
     m_pending.push_back(std::move(pending));
+    m_pendingKeys.insert(key);
     if (!move) {
         m_pendingBytes += length;
         ++m_pendingCopies;
@@ -291,13 +330,15 @@ bool CopyBatch::Commit() {
         return false;
     }
     m_pending.clear();
+    m_pendingKeys.clear();
     m_pendingBytes = 0;
     m_pendingCopies = 0;
     return true;
 }
 
 void CopyBatch::Place(const Pending& p) {
-    if (File::Move(p.name, p.destination, File::FolderFlush::Later)) {
+    if (File::Move(p.name, p.destination, File::FolderFlush::Later,
+                   p.replacesNothing ? File::Replacing::Nothing : File::Replacing::Unknown)) {
         G_RunState().files.movedAway.insert(p.name);
         return;
     }
@@ -333,7 +374,7 @@ void CopyBatch::Place(const Pending& p) {
 
 bool CopyBatch::RecordPending() {
     for (const Pending& p : m_pending)
-        if (!m_record->BeforePut(p.name, p.size, p.digest))
+        if (!m_record->BeforePut(p.name, p.size, p.digest, p.replacesNothing))
             return false;
     return m_record->Flush();
 }
@@ -345,6 +386,7 @@ void CopyBatch::DeletePending() {
         if (!p.move || plat::FileExists(p.temporary))
             plat::DeleteFile(p.temporary);
     m_pending.clear();
+    m_pendingKeys.clear();
     m_pendingBytes = 0;
     m_pendingCopies = 0;
 }
@@ -354,9 +396,9 @@ bool G_RemoveFile(const std::string& folder, const std::string& name, ProgressLi
     const std::string path = G_JoinPath(folder, name);
     item->Setup("", 1, 0);
     item->SetText("Removing %s", G_StripPath(name).c_str());
-    // A staged file moved into the game folder went from here with its move.
-    const bool movedAway =
-        folder == "." && G_RunState().files.movedAway.erase(name) != 0 && !plat::FileExists(path);
+    // A staged file moved into the game folder went from here with its move: nothing of this
+    // run puts a staged file back, so it is not looked for.
+    const bool movedAway = folder == "." && G_RunState().files.movedAway.erase(name) != 0;
     if (!movedAway && !(record != nullptr ? record->DeleteToBackup(name) : plat::DeleteFile(path)))
         return false;
     item->SetPos(1);

@@ -2,7 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "common/progress_line.h"
@@ -58,6 +62,9 @@ class CopyBatch {
     bool Copy(const std::string& name, const std::string& verifiedDigest = std::string());
     // True when the pending copies should be committed before the next one.
     bool Full() const;
+    // True when destination lies in a folder that this batch made and the batch has put nothing
+    // of that name there (in any case of its letters): nothing is there to look at or replace.
+    bool NothingAt(const std::string& destination) const;
     // Puts every pending copy in place; false when a flush or a rename failed (reported): the
     // copies not yet in place are deleted, the destinations they were to replace are untouched.
     bool Commit();
@@ -67,24 +74,38 @@ class CopyBatch {
         std::string name;   // as the script lists it, below the install folder and the current one
         bool move = false;  // the staged file itself takes the place, not a copy
         std::string temporary;
-        std::string key;  // the temporary file's name in lower case, to find it listed twice
         std::string destination;
         int64_t size = 0;
-        std::string digest;  // its SHA-256, read as it was copied (with a record only)
+        std::string digest;            // its SHA-256, read as it was copied (with a record only)
+        bool replacesNothing = false;  // NothingAt(destination) when it was copied
     };
     void DeletePending();
     // Puts a pending move in place: renamed, or copied when the host refuses the rename. Throws.
     void Place(const Pending& p);
     // True when name was moved into place by this run already.
     static bool MovedAway(const std::string& name);
+    // True when the staged file name can be moved into toFolder by a rename.
+    bool CanMove(const std::string& name, const std::string& toFolder);
     // Keeps each pending destination's old file and notes the new one, on the disk.
     bool RecordPending();
 
+    // Notes that destination is put by this batch; true when NothingAt(destination) held.
+    bool TakeNothingAt(const std::string& destination);
+
     std::string m_folder;
     std::string m_madeFolder;  // the folder the last copy made sure of
+    // The folders this batch made (their paths with '/' for either separator), and the hashes of
+    // the destinations it has put in them (in lower case): what it never put there is not there.
+    std::set<std::string> m_newFolders;
+    std::unordered_set<size_t> m_putInNew;
+    // What the folders that files were moved out of ('<' and the path) and into ('>') are, as
+    // File::MovableFolder told it: asked once a folder.
+    std::map<std::string, std::optional<uint64_t>> m_moveFolders;
     ProgressLine* m_item;
     ProgressLine* m_overall;
     std::vector<Pending> m_pending;
+    // The pending temporary files' names in lower case, to find a file listed twice.
+    std::unordered_set<std::string> m_pendingKeys;
     int64_t m_pendingBytes = 0;
     size_t m_pendingCopies = 0;
     InstallRecord* m_record;

@@ -42,14 +42,19 @@ unsigned G_GetFileBlock(File& source, File& destination) {
     return G_MoveBlock(source, destination, G_RunState().files.block, G_ReportFileException);
 }
 
-void G_CreateDirectories(std::string path) {
+bool G_CreateDirectories(std::string path) {
     path += '\\';
     std::string head;
     if (!G_SplitFirstComponent(head, path))
-        return;  // the root is never created
+        return false;  // the root is never created
+    bool made = false;
     while (G_SplitFirstComponent(head, path)) {
-        plat::CreateDirectory(head);
+        const bool now = plat::CreateDirectory(head);
+        // Two separators in a row name the directory before them again.
+        const bool again = head.size() >= 2 && G_IsSeparator(head[head.size() - 2]);
+        made = again ? made || now : now;
     }
+    return made;
 }
 
 Likeness G_CompareFiles(const std::string& a, const std::string& b) {

@@ -38,7 +38,9 @@ unsigned G_MoveBlock(Source& source, File& destination, std::array<char, kBlockS
     return G_WriteFileBlock(destination, buffer.data(), count) ? count : 0;
 }
 // Creates every directory along the path; the first component is the root and never created.
-void G_CreateDirectories(std::string path);
+// True when the last directory was made by this call: it was not there before, so it holds
+// nothing that this program did not put there since.
+bool G_CreateDirectories(std::string path);
 
 // Whether two files hold the same bytes: Same, Different, or Unknown when either cannot be read
 // (not there, held open elsewhere, or the same file under two names, which an exclusive open

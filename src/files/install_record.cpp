@@ -401,8 +401,8 @@ bool InstallRecord::KeepBackup(const std::string& path, const std::string& name)
     return false;
 }
 
-bool InstallRecord::BeforePut(const std::string& relative, int64_t size,
-                              const std::string& digest) {
+bool InstallRecord::BeforePut(const std::string& relative, int64_t size, const std::string& digest,
+                              bool nothingThere) {
     RecordEntry e;
     e.kind = RecordEntry::Kind::Put;
     e.path = relative;
@@ -412,7 +412,7 @@ bool InstallRecord::BeforePut(const std::string& relative, int64_t size,
     const std::string path = G_JoinPath(m_gameFolder, relative);
     if (earlier) {
         e.backup = "=";  // the first install's backup stands
-    } else if (plat::FileExists(path) && !plat::DirectoryExists(path)) {
+    } else if (!nothingThere && plat::FileExists(path) && !plat::DirectoryExists(path)) {
         e.backup = NextBackupName();
         if (!KeepBackup(path, e.backup))
             return false;

@@ -81,8 +81,10 @@ class InstallRecord {
 
     // Before the add-on's file of size and digest takes the place of relative in the game
     // folder: keeps the file that stands there as a backup (unless an earlier install of the
-    // add-on already keeps one), and notes the new file. On the disk once Flush returns.
-    bool BeforePut(const std::string& relative, int64_t size, const std::string& digest);
+    // add-on already keeps one), and notes the new file. On the disk once Flush returns. With
+    // nothingThere the caller knows that no file stands there (it made the folder just now).
+    bool BeforePut(const std::string& relative, int64_t size, const std::string& digest,
+                   bool nothingThere = false);
     // Deletes the game's file at relative by moving it among the backups, once its entry is on
     // the disk. False when it could not be moved (it stays where it is).
     bool DeleteToBackup(const std::string& relative);

@@ -226,7 +226,8 @@ class InstallRun {
         for (int i = InstallCount() - 1; i >= 0; --i) {
             const std::string& name = g_files_install[static_cast<size_t>(i)];
             const std::string destination = G_JoinPath(m_folder, name);
-            if (AlreadyInstalled(i, name, destination, installedInPlace)) {
+            if (!batch.NothingAt(destination) &&
+                AlreadyInstalled(i, name, destination, installedInPlace)) {
                 const std::string stale = G_TempFileName(destination);
                 if (!Listed(G_TempFileName(name)) && plat::FileExists(stale))
                     plat::DeleteFile(stale);

@@ -236,12 +236,20 @@ void File::FlushFolder(const std::string& folder) {
     plat::FlushRawFolder(folder);
 }
 
-bool File::CanMove(const std::string& from, const std::string& toFolder) {
-    return plat::CanMoveRawFile(from, toFolder);
+std::optional<uint64_t> File::MovableFile(const std::string& path) {
+    uint64_t volume = 0;
+    return plat::MovableRawFile(path, volume) ? std::optional<uint64_t>(volume) : std::nullopt;
 }
 
-bool File::Move(const std::string& from, const std::string& to, FolderFlush flush) {
-    return plat::MoveRawFile(from, to, flush == FolderFlush::Now);
+std::optional<uint64_t> File::MovableFolder(const std::string& path, bool leaving) {
+    uint64_t volume = 0;
+    return plat::MovableRawFolder(path, leaving, volume) ? std::optional<uint64_t>(volume)
+                                                         : std::nullopt;
+}
+
+bool File::Move(const std::string& from, const std::string& to, FolderFlush flush,
+                Replacing replacing) {
+    return plat::MoveRawFile(from, to, flush == FolderFlush::Now, replacing == Replacing::Nothing);
 }
 
 bool File::CopyRange(File& source, File& target, unsigned count, unsigned& copied) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,15 +66,20 @@ class File {
     enum class FolderFlush { Now, Later };
     static void Rename(const std::string& from, const std::string& to,
                        FolderFlush flush = FolderFlush::Now);
-    // A staged file that Move can put into toFolder without copying its bytes (same file system,
-    // one name, a folder it may leave).
-    static bool CanMove(const std::string& from, const std::string& toFolder);
+    // The two ends of a Move: a file that a rename can move (a regular file of one name) and a
+    // folder it can leave (leaving) or enter, each with the file system (volume) it is on. A
+    // file moves without copying its bytes where the three share one. nullopt: none such.
+    static std::optional<uint64_t> MovableFile(const std::string& path);
+    static std::optional<uint64_t> MovableFolder(const std::string& path, bool leaving);
     // Moves the closed file from to to, replacing an existing file; its data must be on the disk
     // first (FlushToDisk). It keeps the permission bits of the file it replaces, or takes those
     // of a new file. False when the host refuses the move for that place (nothing moved: copy
-    // instead); other failures throw.
+    // instead); other failures throw. Replacing::Nothing: the caller knows that no file stands
+    // at to, which is then not looked at.
+    enum class Replacing { Unknown, Nothing };
     static bool Move(const std::string& from, const std::string& to,
-                     FolderFlush flush = FolderFlush::Now);
+                     FolderFlush flush = FolderFlush::Now,
+                     Replacing replacing = Replacing::Unknown);
     // Copies up to count bytes from source's position to target's inside the kernel where the
     // host can (copy_file_range, sendfile); copied is what was copied, 0 at source's end. False
     // when it cannot between these files: nothing was copied, Read and Write must do it.

@@ -47,15 +47,18 @@ std::unique_ptr<RawFile> OpenRawFile(const std::string& name, unsigned flags);
 // permission bits of the file it replaces, and with flushFolder the folder is flushed to the disk
 // after the rename; on Windows the move is written through.
 void RenameRawFile(const std::string& from, const std::string& to, bool flushFolder);
-// True when the closed file from can be moved into the folder toFolder by a rename: a regular
-// file of one name (no other hard link), on the file system (volume) of the folder, in a folder
-// that can be written. False says nothing is known against a copy.
-bool CanMoveRawFile(const std::string& from, const std::string& toFolder);
+// What a move by rename asks of its two ends; false says nothing is known against a copy. A
+// file: a regular one of one name (no other hard link) that stays an ordinary file in its new
+// place; volume is the file system (volume) it is on. A folder: one that exists (with leaving,
+// one this process may take files out of); volume is its file system.
+bool MovableRawFile(const std::string& path, uint64_t& volume);
+bool MovableRawFolder(const std::string& path, bool leaving, uint64_t& volume);
 // Renames from to to like RenameRawFile, for a file that was not made beside to: replacing a
 // file it takes over its permission bits, replacing none it gets those of a new file. False, with
 // nothing moved, when the host refuses the rename for the place (another file system, a
-// read-only one, no right to move it); other failures throw FileException.
-bool MoveRawFile(const std::string& from, const std::string& to, bool flushFolder);
+// read-only one, no right to move it); other failures throw FileException. With toIsNew the
+// caller knows that nothing stands at to.
+bool MoveRawFile(const std::string& from, const std::string& to, bool flushFolder, bool toIsNew);
 // Puts the data of closed files on the disk. On POSIX the files of one file system are flushed
 // together (syncfs) when there are several, one alone with fsync; on Windows each is flushed.
 // Throws FileException naming a file whose flush failed.

@@ -23,6 +23,7 @@
 #include "common/open_file.h"
 #include "common/run_state.h"
 #include "files/copy_remove.h"
+#include "files/install_record.h"
 #include "platform/host.h"
 #include "support/recording_view.h"
 #include "support/test_support.h"
@@ -429,6 +430,66 @@ TEST_F(LocalFiles, StagedFileListedTwiceIsMovedOnce) {
     EXPECT_EQ(ReadFile(scratch / "game/maps/a.bsp"), Bytes(3000));
     EXPECT_EQ(ReadFile(scratch / "game/maps/b.bsp"), Bytes(5000));
     EXPECT_EQ(FilesBelow(scratch / "maps"), std::vector<std::string>{});
+}
+
+// A folder the batch makes holds nothing it did not put there, so its files are neither looked
+// for nor kept as backups; a folder that was there already is looked into as before, and a file
+// the batch put in its own folder is found there when the script lists it again (in any case of
+// its letters).
+TEST_F(LocalFiles, AFolderTheBatchMakesHoldsOnlyWhatItPutThere) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> before;   // files in the game folder before (content "old")
+        std::vector<std::string> listed;   // the staged files, copied in this order
+        std::vector<std::string> backups;  // the record's backup name of each copy
+    };
+    const std::vector<Case> cases = {
+        {"a new folder", {}, {"new/a.pk3", "new/b.pk3"}, {"", ""}},
+        {"a folder that was there, with the file", {"new/a.pk3"}, {"new/a.pk3"}, {"0"}},
+        {"a folder that was there, empty", {"new/"}, {"new/a.pk3"}, {""}},
+        {"a new folder's file listed twice", {}, {"new/a.pk3", "new/a.pk3"}, {"", "="}},
+#ifdef _WIN32
+        // One file on Windows: the second put finds the first and keeps it, as in any folder.
+        {"a new folder's file again in capitals", {}, {"new/a.pk3", "new/A.PK3"}, {"", "0"}},
+#else
+        {"a new folder's file again in capitals", {}, {"new/a.pk3", "new/A.PK3"}, {"", ""}},
+#endif
+        {"a new folder below one that was there", {"old/x.pk3"}, {"old/new/a.pk3"}, {""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        G_ResetRunState();
+        fs::remove_all(scratch / "game");
+        fs::create_directories(scratch / "game");
+        const std::string game = scratch / "game";
+        for (const std::string& f : c.before) {
+            fs::create_directories(fs::path(game + "/" + f).parent_path());
+            if (f.back() != '/')
+                WriteFile(game + "/" + f, "old");
+        }
+        InstallRecord record;
+        ASSERT_TRUE(record.Begin(Game(), "folders", "setup.ini"));
+        {
+            CopyBatch batch(Game(), &screen.item, &screen.overall, &record,
+                            CopyBatch::Staged::Move);
+            for (const std::string& name : c.listed) {
+                WriteFile(scratch / name, "new " + name);
+                ASSERT_TRUE(batch.Copy(name)) << name;
+                ASSERT_TRUE(batch.Commit()) << name;
+            }
+        }
+        const std::optional<RecordData> data = InstallRecord::Read(record.Folder());
+        ASSERT_TRUE(data.has_value());
+        std::vector<std::string> backups;
+        for (const RecordEntry& e : data->entries)
+            if (e.kind == RecordEntry::Kind::Put)
+                backups.push_back(e.backup);
+        EXPECT_EQ(backups, c.backups);
+        EXPECT_EQ(ReadFile(game + "/" + c.listed.back()), "new " + c.listed.back());
+        if (c.before == c.listed) {
+            EXPECT_EQ(ReadFile(plat::NativePath(record.Folder()) + "/backups/0"), "old");
+        }
+    }
 }
 
 // The add-on folder on a RAM disk (the tmpfs at /dev/shm; Z:\\dev\\shm under wine), the game

@@ -164,6 +164,21 @@ TEST(FileHelpers, CreateDirectoriesAbsolute) {
     EXPECT_TRUE(IsDir("games/quake3/baseq3"));
 }
 
+// The copy trusts a folder made just now to be empty: only the call that made the last folder
+// says so, whatever separators end the path.
+TEST(FileHelpers, CreateDirectoriesSaysWhetherItMadeTheLastFolder) {
+    ScratchDir dir;
+    const std::vector<std::pair<std::string, bool>> calls = {
+        {"mods\\", true},      {"mods\\", false},          {"mods\\maps/deep", true},
+        {"mods\\maps", false}, {"mods\\maps\\er\\", true}, {"mods\\maps\\er\\\\", false},
+        {"missing\\x", false},
+    };
+    for (const auto& [path, made] : calls)
+        EXPECT_EQ(G_CreateDirectories(path), made) << path;
+    fs::create_directory("missing");
+    EXPECT_TRUE(G_CreateDirectories("missing\\x"));
+}
+
 TEST(FileHelpers, CreateDirectoriesOfARootOrNothingMakesNothing) {
     ScratchDir dir;
     G_CreateDirectories("");

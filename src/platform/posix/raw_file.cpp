@@ -277,33 +277,37 @@ mode_t NewFileMode() {
     return mode;
 }
 
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
 }  // namespace
 
-bool CanMoveRawFile(const std::string& from, const std::string& toFolder) {
-    const std::string source = NativePath(from);
-    struct stat file {
-    }, folder{};
-    if (::lstat(source.c_str(), &file) != 0 || !S_ISREG(file.st_mode) || file.st_nlink != 1)
+bool MovableRawFile(const std::string& path, uint64_t& volume) {
+    struct stat file {};
+    if (::lstat(NativePath(path).c_str(), &file) != 0 || !S_ISREG(file.st_mode) ||
+        file.st_nlink != 1)
         return false;
-    if (::stat(NativePath(toFolder).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
-        return false;
-    // A folder on read-only media, or one this process may not change, keeps its files.
-    return file.st_dev == folder.st_dev && ::access(FolderOf(source).c_str(), W_OK) == 0;
+    volume = file.st_dev;
+    return true;
 }
 
-bool MoveRawFile(const std::string& from, const std::string& to, bool flushFolder) {
+bool MovableRawFolder(const std::string& path, bool leaving, uint64_t& volume) {
+    const std::string folder = NativePath(path);
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    // A folder on read-only media, or one this process may not change, keeps its files.
+    if (leaving && ::access(folder.c_str(), W_OK) != 0)
+        return false;
+    volume = st.st_dev;
+    return true;
+}
+
+bool MoveRawFile(const std::string& from, const std::string& to, bool flushFolder, bool toIsNew) {
     const std::string source = NativePath(from);
     const std::string target = NativePath(to);
     struct stat own {
     }, old{};
     if (::stat(source.c_str(), &own) != 0)
         throw posix::FileError(errno, from);
-    const mode_t mode = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)
+    const mode_t mode = !toIsNew && ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)
                             ? old.st_mode & 0777
                             : NewFileMode();
     if ((own.st_mode & 07777) != mode)

@@ -167,20 +167,32 @@ bool VolumeOf(const std::string& path, DWORD& volume, DWORD& names) {
 
 }  // namespace
 
-bool CanMoveRawFile(const std::string& from, const std::string& toFolder) {
+bool MovableRawFile(const std::string& path, uint64_t& volume) {
     // A read-only file would stay read-only in its place, where a copy is an ordinary file.
-    const DWORD attributes = ::GetFileAttributesA(from.c_str());
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES ||
         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)
         return false;
-    if ((::GetFileAttributesA(toFolder.c_str()) & FILE_ATTRIBUTE_DIRECTORY) == 0)
+    DWORD serial = 0, names = 0;
+    if (!VolumeOf(path, serial, names) || names != 1)
         return false;
-    DWORD fileVolume = 0, fileNames = 0, folderVolume = 0, folderNames = 0;
-    return VolumeOf(from, fileVolume, fileNames) && fileNames == 1 &&
-           VolumeOf(toFolder, folderVolume, folderNames) && fileVolume == folderVolume;
+    volume = serial;
+    return true;
 }
 
-bool MoveRawFile(const std::string& from, const std::string& to, bool /*flushFolder*/) {
+bool MovableRawFolder(const std::string& path, bool /*leaving*/, uint64_t& volume) {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        return false;
+    DWORD serial = 0, names = 0;
+    if (!VolumeOf(path, serial, names))
+        return false;
+    volume = serial;
+    return true;
+}
+
+bool MoveRawFile(const std::string& from, const std::string& to, bool /*flushFolder*/,
+                 bool /*toIsNew*/) {
     // No MOVEFILE_COPY_ALLOWED: a move that would copy is refused, and the caller copies.
     if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
