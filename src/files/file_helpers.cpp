@@ -57,6 +57,20 @@ bool G_CreateDirectories(std::string path) {
     return made;
 }
 
+bool LeftTemporaries::MayBeThere(const std::string& path) {
+    std::string folder, name;
+    G_SplitDirectory(path, folder, name);
+    const auto [at, added] = m_folders.try_emplace(folder);
+    if (added) {
+        for (const std::string& entry : plat::FolderEntries(folder.empty() ? "." : folder)) {
+            const std::string lower = G_AsciiLower(entry);
+            if (lower.size() > 5 && lower.front() == '~' && lower.ends_with(".tmp"))
+                at->second.insert(lower);
+        }
+    }
+    return at->second.count(G_AsciiLower(name)) != 0;
+}
+
 Likeness G_CompareFiles(const std::string& a, const std::string& b) {
     std::unique_ptr<File> first = G_OpenFile(a.c_str(), File::modeRead | File::typeBinary);
     if (!first)

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "common/paths.h"
@@ -41,6 +43,17 @@ unsigned G_MoveBlock(Source& source, File& destination, std::array<char, kBlockS
 // True when the last directory was made by this call: it was not there before, so it holds
 // nothing that this program did not put there since.
 bool G_CreateDirectories(std::string path);
+
+// The temporary files ("~name.tmp") that runs cut off may have left, found by listing each folder
+// once instead of looking for each file's own. MayBeThere(path) is false when path's folder held
+// no entry of path's name (in any case of its letters) when it was first asked about.
+class LeftTemporaries {
+  public:
+    bool MayBeThere(const std::string& path);
+
+  private:
+    std::map<std::string, std::set<std::string>> m_folders;  // the names there, in lower case
+};
 
 // Whether two files hold the same bytes: Same, Different, or Unknown when either cannot be read
 // (not there, held open elsewhere, or the same file under two names, which an exclusive open

@@ -229,7 +229,8 @@ class InstallRun {
             if (!batch.NothingAt(destination) &&
                 AlreadyInstalled(i, name, destination, installedInPlace)) {
                 const std::string stale = G_TempFileName(destination);
-                if (!Listed(G_TempFileName(name)) && plat::FileExists(stale))
+                if (!Listed(G_TempFileName(name)) && m_leftTemporaries.MayBeThere(stale) &&
+                    plat::FileExists(stale))
                     plat::DeleteFile(stale);
                 continue;
             }
@@ -265,7 +266,8 @@ class InstallRun {
                 G_RemoveFile(".", name, &m_item);
             if (!name.empty()) {
                 const std::string stale = G_TempFileName(name);
-                if (!Listed(stale) && plat::FileExists(stale))
+                if (!Listed(stale) && m_leftTemporaries.MayBeThere(stale) &&
+                    plat::FileExists(stale))
                     plat::DeleteFile(stale);
             }
             m_overall.Step(100);
@@ -339,6 +341,7 @@ class InstallRun {
     std::vector<int64_t> m_sizes;        // the listed size of each files_install entry
     std::vector<std::string> m_digests;  // its SHA-256 pin, empty when the line gives none
     std::set<std::string> m_listed;      // the names files_install lists, as Listed keys them
+    LeftTemporaries m_leftTemporaries;   // what the folders of the staged and installed files hold
     int64_t m_total = 0;                 // the overall line's range
     int64_t m_installedBytes = 0;        // what the required files take
     InstallRecord m_record;

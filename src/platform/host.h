@@ -28,6 +28,9 @@ bool CreateDirectory(const std::string& path);
 bool DeleteFile(const std::string& path);
 bool FileExists(const std::string& path);  // a file or a folder
 bool DirectoryExists(const std::string& path);
+// The names of the files and folders in folder (not "." and ".."), in no order; none when it
+// cannot be read.
+std::vector<std::string> FolderEntries(const std::string& folder);
 // The host's own spelling of a path (POSIX: backslashes become slashes, doubles fold to one).
 std::string NativePath(const std::string& path);
 // A path as a person on this host reads and types it. POSIX: every backslash becomes a slash

@@ -164,6 +164,26 @@ TEST(FileHelpers, CreateDirectoriesAbsolute) {
     EXPECT_TRUE(IsDir("games/quake3/baseq3"));
 }
 
+// A folder is listed once, at the first question about it; names match in any case of their
+// letters, and only temporary files' names are kept.
+TEST(FileHelpers, LeftTemporariesAreFoundByOneListingOfTheirFolder) {
+    ScratchDir dir;
+    for (const char* f : {"maps/~a.bsp.tmp", "maps/~B.BSP.TMP", "maps/c.bsp", "~top.pk3.tmp"})
+        WriteFile(f, "x");
+    fs::create_directories("maps/~d.tmp");  // a folder of that name is listed too
+    LeftTemporaries left;
+    const std::vector<std::pair<std::string, bool>> asked = {
+        {"maps\\~a.bsp.tmp", true}, {"maps/~b.bsp.tmp", true},   {"maps\\~A.BSP.TMP", true},
+        {"maps\\c.bsp", false},     {"maps\\~c.bsp.tmp", false}, {"maps\\~d.tmp", true},
+        {"~top.pk3.tmp", true},     {"none\\~x.tmp", false},
+    };
+    for (const auto& [path, there] : asked)
+        EXPECT_EQ(left.MayBeThere(path), there) << path;
+    WriteFile("maps/~late.tmp", "x");  // after the listing: not seen
+    EXPECT_FALSE(left.MayBeThere("maps\\~late.tmp"));
+    EXPECT_TRUE(LeftTemporaries().MayBeThere("maps\\~late.tmp"));
+}
+
 // The copy trusts a folder made just now to be empty: only the call that made the last folder
 // says so, whatever separators end the path.
 TEST(FileHelpers, CreateDirectoriesSaysWhetherItMadeTheLastFolder) {

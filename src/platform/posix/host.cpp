@@ -1,5 +1,6 @@
 // The POSIX host: command line from argv, folders, the two drives (C: is "/", D: the user's
 // home folder), start-menu folders of the freedesktop kind.
+#include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,6 +112,20 @@ bool FileExists(const std::string& path) {
 
 bool DirectoryExists(const std::string& path) {
     return IsDirectory(NativePath(path));
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(NativePath(folder).c_str());
+    if (dir == nullptr)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    return names;
 }
 
 std::string CurrentDirectory() {
