@@ -184,13 +184,25 @@ double TimeSmallFiles(const std::string& game, const std::vector<std::string>& n
     return Seconds(Clock::now() - start);
 }
 
+// The floor of any move of the staged files names: the same renames alone, from the last file,
+// into a fresh game folder, without a record, a check or a flush.
+double TimeBareRenames(const std::string& addon, const std::string& game,
+                       const std::vector<std::string>& names) {
+    const Clock::time_point start = Clock::now();
+    fs::create_directories(game + "textures/q3setup");
+    for (size_t i = names.size(); i-- > 0;)
+        if (::rename((addon + "/" + names[i]).c_str(), (game + names[i]).c_str()) != 0)
+            return -1;
+    return Seconds(Clock::now() - start);
+}
+
 int SmallFiles(const std::string& disk, bool quick, int rounds) {
     const int n = quick ? 200 : 3000;
     const std::string stock = disk + "/stock";
     const std::string addon = disk + "/files-addon";
     const std::string game = disk + "/files-game/";
     const std::vector<std::string> names = WriteSmallFiles(stock, n);
-    std::vector<double> ours, theirs;
+    std::vector<double> ours, theirs, bare;
     for (int r = 0; r < rounds; ++r) {
         fs::remove_all(disk + "/cp-r");
         ::sync();
@@ -210,22 +222,31 @@ int SmallFiles(const std::string& disk, bool quick, int rounds) {
         if (o < 0 || !fs::exists(game + names.front()) || fs::exists(addon + "/" + names.front()))
             return 1;
         ours.push_back(o);
+
+        fs::remove_all(addon);
+        fs::remove_all(game);
+        fs::copy(stock, addon, fs::copy_options::recursive);
+        ::sync();
+        const double b = TimeBareRenames(addon, game, names);
+        if (b < 0)
+            return 1;
+        bare.push_back(b);
     }
-    const double o = Best(ours), t = Best(theirs);
+    const double o = Best(ours), t = Best(theirs), b = Best(bare);
     std::printf(
         "files:  %d small staged files, best of %d: moved into place with the record and the "
-        "staged copies removed %.3f s, cp -r %.3f s\n",
-        n, rounds, o, t);
+        "staged copies removed %.3f s, cp -r %.3f s; the renames alone %.3f s (%.2fx of cp -r)\n",
+        n, rounds, o, t, b, b / t);
     std::printf("ratio:  %.2fx of cp -r (goal: 1.0x or less) %s\n", o / t,
                 bench::Verdict(quick, o / t <= 1.0));
     if (!quick && o / t > 1.0)
         std::printf(
-            "why:    the goal is missed by %.2fx: each file is opened once to be measured (its "
-            "open is exclusive), its place probed, its old file kept and the new one noted in "
-            "the record, which reaches the disk before the renames; each batch of up to %zu "
-            "moves waits on the disk for the files, the record and every folder. cp -r writes %d "
-            "files and waits on nothing\n",
-            o / t, CopyBatch::kMostMoves, n);
+            "why:    the goal is missed by %.2fx: on this file system the renames alone take %.2fx "
+            "of cp -r, so moving a small file saves little over copying it; the other %.3f s "
+            "are each file's exclusive open and its read for the record's digest, the record, "
+            "which reaches the disk before the renames, and one wait on the disk for each batch "
+            "of up to %zu moves. cp -r writes %d files and waits on nothing\n",
+            o / t, b / t, o - b, CopyBatch::kMostMoves, n);
     return 0;
 }
 
