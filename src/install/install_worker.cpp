@@ -79,7 +79,8 @@ class InstallRun {
     }
 
     // True when the script lists name itself (in any case of its letters, with either separator:
-    // names of one file), as a temporary file's name may be.
+    // names of one file), as a temporary file's name may be. The list of names is made at the
+    // first question, which only a temporary file that is there asks.
     bool Listed(const std::string& name) {
         const auto key = [](std::string text) {
             std::replace(text.begin(), text.end(), '\\', '/');
@@ -229,7 +230,7 @@ class InstallRun {
             if (!batch.NothingAt(destination) &&
                 AlreadyInstalled(i, name, destination, installedInPlace)) {
                 const std::string stale = G_TempFileName(destination);
-                if (!Listed(G_TempFileName(name)) && m_leftTemporaries.MayBeThere(stale) &&
+                if (m_leftTemporaries.MayBeThere(stale) && !Listed(G_TempFileName(name)) &&
                     plat::FileExists(stale))
                     plat::DeleteFile(stale);
                 continue;
@@ -266,7 +267,7 @@ class InstallRun {
                 G_RemoveFile(".", name, &m_item);
             if (!name.empty()) {
                 const std::string stale = G_TempFileName(name);
-                if (!Listed(stale) && m_leftTemporaries.MayBeThere(stale) &&
+                if (m_leftTemporaries.MayBeThere(stale) && !Listed(stale) &&
                     plat::FileExists(stale))
                     plat::DeleteFile(stale);
             }
