@@ -160,6 +160,117 @@ bool CopyBatch::CanMove(const std::string& name, const std::string& toFolder) {
     return file && folder(FolderOf(name), true) && folder(toFolder, false) == file;
 }
 
+std::vector<bool> CopyBatch::MoveWholeFolders(const std::vector<std::string>& names,
+                                              const std::vector<std::string>& digests) {
+    std::vector<bool> moved(names.size(), false);
+    if (!m_moves)
+        return moved;
+    // The listed files of each folder, by the folder's path with '/' for either separator.
+    std::map<std::string, std::vector<size_t>> folders;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const size_t sep = G_FindLastSeparator(names[i]);
+        if (sep != std::string::npos && sep > 0)
+            folders[SlashPath(names[i].substr(0, sep))].push_back(i);
+    }
+    for (const auto& [folder, files] : folders)
+        if (MoveWholeFolder(folder, names, digests, files))
+            for (size_t i : files)
+                moved[i] = true;
+    return moved;
+}
+
+// Nothing of the game folder changes before every check has passed; the record's entries and the
+// files' data are on the disk before the rename, as for a batch of moves. A folder that holds
+// anything else (an unlisted file, a folder, a temporary file), a file held open or of a second
+// name, or a folder on another file system stays, and its files go one by one.
+bool CopyBatch::MoveWholeFolder(const std::string& folder, const std::vector<std::string>& names,
+                                const std::vector<std::string>& digests,
+                                const std::vector<size_t>& files) {
+    const std::string destination = G_JoinPath(m_folder, folder);
+    if (plat::FileExists(destination))
+        return false;
+    // The folder's entries are the listed files' names, each once (in any case of its letters:
+    // where two names differ only in case, the folder stays).
+    std::set<std::string> listed;
+    for (size_t i : files)
+        listed.insert(G_AsciiLower(G_StripPath(names[i])));
+    const std::vector<std::string> entries = plat::FolderEntries(folder);
+    if (entries.size() != listed.size() ||
+        std::any_of(entries.begin(), entries.end(),
+                    [&](const std::string& e) { return listed.count(G_AsciiLower(e)) == 0; }))
+        return false;
+    const std::string parent = FolderOf(destination);
+    G_CreateDirectories(parent);
+    const std::optional<uint64_t> volume = File::MovableFolder(parent, false);
+    if (!volume || File::MovableFolder(folder, true) != volume ||
+        File::MovableFolder(FolderOf(folder), true) != volume)
+        return false;
+
+    // Each file is opened as a copy opens it (a file held open elsewhere keeps the folder) and
+    // read for the record's digest where no verified pin gives it.
+    struct Entry {
+        std::string name;
+        int64_t size;
+        std::string digest;
+    };
+    std::vector<Entry> moving;
+    std::vector<std::string> flushed;
+    std::set<std::string> seen;
+    for (size_t i : files) {
+        const std::string& name = names[i];
+        if (!seen.insert(name).second)
+            continue;  // listed twice: one file
+        if (File::MovableFile(name) != volume)
+            return false;
+        std::unique_ptr<File> source = G_OpenFile(name.c_str(), File::modeRead | File::typeBinary);
+        if (!source)
+            return false;
+        const int64_t length = G_GetFileLegnth(*source);
+        std::optional<plat::Sha256> hash;
+        if (m_record != nullptr && digests[i].empty())
+            hash.emplace();
+        if (hash) {
+            bool inKernel = false;
+            const int64_t read = G_MoveBlocks(
+                length,
+                [&](int64_t missing) {
+                    return MovePiece(*source, nullptr, missing, &*hash, inKernel);
+                },
+                [](int64_t) {});
+            if (read < length) {
+                Release(source);
+                return false;
+            }
+        }
+        Release(source);
+        moving.push_back({name, length,
+                          hash                  ? G_DigestHex(hash->Final())
+                          : m_record != nullptr ? G_AsciiLower(digests[i])
+                                                : ""});
+        flushed.push_back(name);
+    }
+    try {
+        File::FlushToDisk(flushed);
+        if (m_record != nullptr) {
+            for (const Entry& e : moving)
+                if (!m_record->BeforePut(e.name, e.size, e.digest, true))
+                    return false;
+            if (!m_record->Flush())
+                return false;
+        }
+        if (!File::MoveFolder(folder, destination))
+            return false;
+    } catch (const FileException& e) {
+        G_ReportFileException(e, "G_CopyFile");
+        return false;
+    }
+    for (const Entry& e : moving) {
+        G_RunState().files.movedAway.insert(e.name);
+        m_movedWhole[e.name] = e.size;
+    }
+    return true;
+}
+
 // A stale temporary file of an earlier run is emptied and written anew (or deleted, when the
 // file is moved). A file listed twice (in any case of its letters, which name one file on
 // Windows) has its pending copy committed before it is copied again, so that no two pending
@@ -189,6 +300,14 @@ bool CopyBatch::Copy(const std::string& name, const std::string& verifiedDigest)
         m_item->SetRangeAndPos(1, 1);
         G_Pause(250);
     };
+    if (const auto whole = m_movedWhole.find(name); whole != m_movedWhole.end()) {
+        const int64_t length = whole->second;  // its folder moved whole
+        m_movedWhole.erase(whole);
+        m_item->Setup("", length / 1024, 0);
+        m_item->SetText("Copying %s", G_StripPath(name).c_str());
+        showWhole(length);
+        return true;
+    }
     if (m_moves && MovedAway(name) && !plat::FileExists(name)) {
         const int64_t length = G_GetFileLengthByName(destination);
         m_item->Setup("", length / 1024, 0);

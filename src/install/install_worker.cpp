@@ -224,10 +224,13 @@ class InstallRun {
         // The staged files go at the end of the run: where they can, they are moved into place.
         CopyBatch batch(m_folder, &m_item, &m_overall, &m_record, CopyBatch::Staged::Move);
         const bool installedInPlace = plat::SameDirectory(plat::CurrentDirectory(), m_folder);
+        // A folder of the add-on's own goes whole where it can; its files are then shown as
+        // moved, one by one, as the walk reaches them.
+        const std::vector<bool> movedWhole = batch.MoveWholeFolders(g_files_install, m_digests);
         for (int i = InstallCount() - 1; i >= 0; --i) {
             const std::string& name = g_files_install[static_cast<size_t>(i)];
             const std::string destination = G_JoinPath(m_folder, name);
-            if (!batch.NothingAt(destination) &&
+            if (!movedWhole[static_cast<size_t>(i)] && !batch.NothingAt(destination) &&
                 AlreadyInstalled(i, name, destination, installedInPlace)) {
                 const std::string stale = G_TempFileName(destination);
                 if (m_leftTemporaries.MayBeThere(stale) && !Listed(G_TempFileName(name)) &&

@@ -252,6 +252,16 @@ bool File::Move(const std::string& from, const std::string& to, FolderFlush flus
     return plat::MoveRawFile(from, to, flush == FolderFlush::Now, replacing == Replacing::Nothing);
 }
 
+bool File::MoveFolder(const std::string& from, const std::string& to, FolderFlush flush) {
+    if (!plat::MoveRawFolder(from, to))
+        return false;
+    if (flush == FolderFlush::Now) {
+        const size_t sep = to.find_last_of("\\/");
+        plat::FlushRawFolder(sep == std::string::npos ? "." : to.substr(0, sep));
+    }
+    return true;
+}
+
 bool File::CopyRange(File& source, File& target, unsigned count, unsigned& copied) {
     copied = 0;
     if (source.m_impl->text || target.m_impl->text)

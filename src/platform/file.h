@@ -80,6 +80,11 @@ class File {
     static bool Move(const std::string& from, const std::string& to,
                      FolderFlush flush = FolderFlush::Now,
                      Replacing replacing = Replacing::Unknown);
+    // Moves the folder from, with everything in it, to to, which must not exist, in one rename:
+    // the data of its files must be on the disk first (FlushToDisk). False when the host refuses
+    // it (nothing moved); other failures throw. to's folder is flushed like a Move's.
+    static bool MoveFolder(const std::string& from, const std::string& to,
+                           FolderFlush flush = FolderFlush::Now);
     // Copies up to count bytes from source's position to target's inside the kernel where the
     // host can (copy_file_range, sendfile); copied is what was copied, 0 at source's end. False
     // when it cannot between these files: nothing was copied, Read and Write must do it.

@@ -59,6 +59,11 @@ bool MovableRawFolder(const std::string& path, bool leaving, uint64_t& volume);
 // read-only one, no right to move it); other failures throw FileException. With toIsNew the
 // caller knows that nothing stands at to.
 bool MoveRawFile(const std::string& from, const std::string& to, bool flushFolder, bool toIsNew);
+// Renames the folder from (a folder of its own, not a link to one) to to, which must not exist,
+// in one step. False, with nothing moved, when the host refuses it (another file system, no right
+// to change either side, a name taken in the meantime, a file in it in use); other failures
+// throw FileException.
+bool MoveRawFolder(const std::string& from, const std::string& to);
 // Puts the data of closed files on the disk. On POSIX the files of one file system are flushed
 // together (syncfs) when there are several, one alone with fsync; on Windows each is flushed.
 // Throws FileException naming a file whose flush failed.

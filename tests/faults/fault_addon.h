@@ -117,14 +117,16 @@ class FaultAddon : public testing_support::ExampleAddon {
     static constexpr const char* kReadme = "baseoa/q3setup-demo-readme.txt";
     static constexpr const char* kMotd = "baseoa/q3setup-demo-motd.txt";
 
+    // Walked from the last entry: the readme from the FTP server, then the rest from the HTTP
+    // server, where the rotation stays once the FTP server lacked a file.
+    static std::vector<std::string> InstallLines() {
+        return {"baseoa\\zz-q3setup-demo.pk3,289", "baseoa\\big.pk3," + std::to_string(kBigSize),
+                "baseoa\\dl.pk3," + std::to_string(kDownloadSize),
+                "baseoa\\q3setup-demo-motd.txt,94", "baseoa\\q3setup-demo-readme.txt,270"};
+    }
+
     FaultAddon() {
-        // Walked from the last entry: the readme from the FTP server, then the rest from the
-        // HTTP server, where the rotation stays once the FTP server lacked a file.
-        SetSection(
-            "files_install",
-            {"baseoa\\zz-q3setup-demo.pk3,289", "baseoa\\big.pk3," + std::to_string(kBigSize),
-             "baseoa\\dl.pk3," + std::to_string(kDownloadSize), "baseoa\\q3setup-demo-motd.txt,94",
-             "baseoa\\q3setup-demo-readme.txt,270"});
+        SetSection("files_install", InstallLines());
         ListOnlyTheGameFolder();
         WriteFile(http.Root() + "/q3setup/baseoa/dl.pk3", testing_support::Bytes(kDownloadSize, 5));
         http.Route("/q3setup/baseoa/dl.pk3", "slow 1");

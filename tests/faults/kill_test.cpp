@@ -197,6 +197,71 @@ TEST_F(KillNine, ARemovalKilledAtAnyMomentIsCompletedByTheNext) {
     std::cout << "killed " << killed << " removals, in a removal of " << length << " ms\n";
 }
 
+// A folder of the add-on's own (maps-q3setup, which the game folder lacks) moves whole in one
+// renameat2, after the record's entries and the files' data are on the disk. The run is killed
+// just before that rename, and at each rename after it; every file is old or new whole, and the
+// next run ends with the game folder exact and none of the staged files left.
+TEST_F(KillNine, AroundTheMoveOfAWholeFolderTheNextRunCompletes) {
+    if (::access("/usr/bin/strace", X_OK) != 0)
+        GTEST_SKIP() << "strace is not installed: it stops the program at a chosen rename";
+    std::vector<std::string> lines = InstallLines();
+    for (int i = 0; i < 3; ++i) {
+        const std::string path = "baseoa/maps-q3setup/m" + std::to_string(i) + ".bsp";
+        const std::string bytes = testing_support::Bytes(20000 + 1000 * static_cast<size_t>(i), i);
+        shipped[path] = bytes;
+        newGame[path] = bytes;
+        lines.insert(lines.begin(), "baseoa\\maps-q3setup\\m" + std::to_string(i) + ".bsp," +
+                                        std::to_string(bytes.size()));
+    }
+    SetSection("files_install", lines);
+    const auto stageAll = [this] {
+        Reset();
+        for (const auto& [path, bytes] : fetched)
+            WriteFile(addon + "/" + path, bytes);
+    };
+    const auto expectCompleted = [&](const std::string& when) {
+        const ProgramRun again = Install();
+        ASSERT_EQ(again.status, 0) << when << "\n" << again.out << again.err;
+        EXPECT_EQ(Snapshot(game), newGame) << when;
+        EXPECT_TRUE(Temporaries(game).empty()) << when;
+        for (const auto& [path, bytes] : shipped)
+            EXPECT_FALSE(fs::exists(addon + "/" + path)) << path << " " << when;
+    };
+    // A whole run moves the folder itself: the add-on folder no longer has it.
+    stageAll();
+    expectCompleted("a whole run");
+    EXPECT_FALSE(fs::exists(addon + "/baseoa/maps-q3setup"));
+
+    std::vector<std::pair<std::string, std::string>> kills = {{"renameat2", "1"}};
+    for (int n = 1; n <= 40; ++n)
+        kills.emplace_back("rename", std::to_string(n));
+    int killed = 0;
+    for (const auto& [call, when] : kills) {
+        stageAll();
+        const std::string at = "after a kill at " + call + " " + when;
+        const ProgramRun cut = Install(
+            "0", -1, {},
+            {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=rename,renameat2",
+             "-e", "inject=" + call + ":signal=KILL:when=" + when});
+        if (cut.signal != SIGKILL) {
+            EXPECT_EQ(cut.status, 0) << at << cut.out << cut.err;  // fewer renames than that
+            EXPECT_EQ(Snapshot(game), newGame) << at;
+            break;
+        }
+        ++killed;
+        ExpectOldOrNewWhole(at + " (" + LastLine(cut) + ")");
+        if (call == "renameat2") {
+            // Killed before the folder's rename: none of its files is in the game folder yet.
+            EXPECT_FALSE(fs::exists(game + "/baseoa/maps-q3setup/m0.bsp")) << at;
+        }
+        expectCompleted(at);
+        if (HasFailure())
+            break;
+    }
+    EXPECT_GT(killed, 1);
+    std::cout << "killed at " << killed << " renames around a whole folder's move\n";
+}
+
 // The staged files are moved into the game folder (one file system here) by renames; the run is
 // killed at each rename in turn (strace stops it at the n-th rename(2) of a thread, before the
 // call), so at every point between two moves. Every file is old or new whole, and the next run

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -489,6 +490,111 @@ TEST_F(LocalFiles, AFolderTheBatchMakesHoldsOnlyWhatItPutThere) {
         if (c.before == c.listed) {
             EXPECT_EQ(ReadFile(plat::NativePath(record.Folder()) + "/backups/0"), "old");
         }
+    }
+}
+
+// A folder of the add-on's own moves into the game folder whole, in one rename, when it holds
+// exactly listed files and the game folder has no folder of its name; the record notes each file
+// as new, and each copy then shows its file as a move shows it. Anything that the folder would
+// take along unlisted, or any file that a copy would not move, keeps the folder where it is and
+// leaves its files to the copies, which end the same way.
+TEST_F(LocalFiles, AFolderOfListedFilesMovesWhole) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> extra;  // besides the listed one/a.pk3 and two/deep/b.pk3
+        bool heldOpen;                   // two/deep/b.pk3 held open by another program
+        std::vector<std::string> whole;  // the listed files whose folders moved whole
+        std::vector<std::string> stays;  // the files that the add-on folder still holds after
+    };
+    const std::vector<Case> cases = {
+        {"folders of listed files only", {}, false, {"one/a.pk3", "two/deep/b.pk3"}, {}},
+        {"the game folder has the folder", {"game/two/deep/"}, false, {"one/a.pk3"}, {}},
+        {"an unlisted file beside them",
+         {"two/deep/readme.txt"},
+         false,
+         {"one/a.pk3"},
+         {"two/deep/readme.txt"}},
+        {"a left temporary file",
+         {"two/deep/~b.pk3.tmp"},
+         false,
+         {"one/a.pk3"},
+         {"two/deep/~b.pk3.tmp"}},
+        {"a folder among them", {"two/deep/sub/"}, false, {"one/a.pk3"}, {}},
+        {"a file of a second name",
+         {"second-name"},
+         false,
+         {"one/a.pk3"},
+         {"second-name", "two/deep/b.pk3"}},
+        {"a file held open", {}, true, {"one/a.pk3"}, {"two/deep/b.pk3"}},
+    };
+    const std::vector<std::string> names = {"one\\a.pk3", "two\\deep\\b.pk3"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        G_ResetRunState();
+        for (const char* f : {"game", "one", "two", "second-name"})
+            fs::remove_all(scratch / f);
+        fs::create_directories(scratch / "game");
+        WriteFile(scratch / "one/a.pk3", Bytes(5000, 1));
+        WriteFile(scratch / "two/deep/b.pk3", Bytes(9000, 2));
+        for (const std::string& e : c.extra) {
+            if (e == "second-name")
+                fs::create_hard_link(scratch / "two/deep/b.pk3", scratch / e);
+            else if (e.back() == '/')
+                fs::create_directories(scratch / e);
+            else
+                WriteFile(scratch / e, "x");
+        }
+        std::optional<ForeignLock> held;
+        if (c.heldOpen)
+            held.emplace(scratch / "two/deep/b.pk3");
+        InstallRecord record;
+        ASSERT_TRUE(record.Begin(Game(), "whole folders", "setup.ini"));
+        screen.overall.Setup("", 100000, 0);
+        screen.view.Clear();
+        bool copied = true;
+        {
+            CopyBatch batch(Game(), &screen.item, &screen.overall, &record,
+                            CopyBatch::Staged::Move);
+            const std::vector<bool> moved = batch.MoveWholeFolders(names, {"", ""});
+            std::vector<std::string> whole;
+            for (size_t i = 0; i < names.size(); ++i)
+                if (moved[i]) {
+                    whole.push_back(names[i]);
+                    std::replace(whole.back().begin(), whole.back().end(), '\\', '/');
+                }
+            EXPECT_EQ(whole, c.whole);
+            for (size_t i = names.size(); i-- > 0;)  // from the last, as the worker walks
+                copied = batch.Copy(names[i]) && copied;
+            copied = batch.Commit() && copied;
+        }
+        held.reset();
+        EXPECT_EQ(copied, !c.heldOpen);  // a held file fails its copy, as before
+        EXPECT_EQ(ReadFile(scratch / "game/one/a.pk3"), Bytes(5000, 1));
+        if (!c.heldOpen) {
+            EXPECT_EQ(ReadFile(scratch / "game/two/deep/b.pk3"), Bytes(9000, 2));
+        }
+        std::vector<std::string> stays = FilesBelow(scratch.Path());
+        stays.erase(std::remove_if(stays.begin(), stays.end(),
+                                   [](const std::string& f) { return f.rfind("game/", 0) == 0; }),
+                    stays.end());
+        EXPECT_EQ(stays, c.stays);
+        // Every file was shown as a copy shows it, those of the moved folders too.
+        EXPECT_EQ(screen.view.Texts(kItemLabel).back(), "Copying a.pk3");
+        EXPECT_EQ(screen.view.inner.State(kItemBar).pos, 1);
+        // Each new file is noted once, with its digest and no backup: nothing stood in its place.
+        const std::optional<RecordData> data = InstallRecord::Read(record.Folder());
+        ASSERT_TRUE(data.has_value());
+        std::vector<std::string> put;
+        for (const RecordEntry& e : data->entries)
+            if (e.kind == RecordEntry::Kind::Put && e.backup.empty()) {
+                put.push_back(e.path);
+                std::string path = e.path;
+                std::replace(path.begin(), path.end(), '\\', '/');
+                EXPECT_EQ(e.digest,
+                          testing_support::Sha256Hex(ReadFile(scratch / ("game/" + path))))
+                    << path;
+            }
+        EXPECT_EQ(put.size(), c.heldOpen ? 1u : 2u);
     }
 }
 

@@ -326,6 +326,23 @@ bool MoveRawFile(const std::string& from, const std::string& to, bool flushFolde
     return true;
 }
 
+bool MoveRawFolder(const std::string& from, const std::string& to) {
+    const std::string source = NativePath(from);
+    struct stat st {};
+    if (::lstat(source.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    // Never over a folder that appeared in the meantime: rename(2) would replace an empty one.
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, NativePath(to).c_str(), RENAME_NOREPLACE) ==
+        0)
+        return true;
+    const int error = errno;
+    if (error == EXDEV || error == EPERM || error == EACCES || error == EROFS || error == EBUSY ||
+        error == EEXIST || error == ENOTEMPTY || error == EINVAL || error == ENOSYS ||
+        error == ENOTSUP)
+        return false;  // EINVAL, ENOSYS, ENOTSUP: a file system without RENAME_NOREPLACE
+    throw posix::FileError(error, from);
+}
+
 void FlushRawFiles(const std::vector<std::string>& names) {
     // The first file of each file system stands for all of them: syncfs writes out every file
     // of the file system with one wait for the disk, where an fsync of each would wait once per

@@ -203,6 +203,16 @@ bool MoveRawFile(const std::string& from, const std::string& to, bool /*flushFol
     throw win32::FileError(error, from);
 }
 
+bool MoveRawFolder(const std::string& from, const std::string& to) {
+    const DWORD attributes = ::GetFileAttributesA(from.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return false;
+    // Without MOVEFILE_REPLACE_EXISTING an existing name is never replaced; without
+    // MOVEFILE_COPY_ALLOWED nothing is copied. Any refusal leaves the folder where it was.
+    return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+}
+
 void FlushRawFiles(const std::vector<std::string>& names) {
     // Windows flushes file by file; a closed file is opened again to be flushed.
     for (const std::string& name : names) {
