@@ -194,10 +194,10 @@ int Files(bool quick, int rounds) {
         std::printf(
             "        why: %.3f s of it is any install's (the example add-on's three files alone: "
             "the program's start, its script, the record, the links); the other %.3f s is the "
-            "files' own: each one is looked up, locked, opened, kept in the install record, "
-            "told on the unattended view's lines and renamed, several times the system calls "
-            "cp -r makes for a file (strace -c shows them; the data's flush is one per batch, "
-            "not one per file)\n",
+            "files' own: their folder moves in one rename, but each file is still opened "
+            "(exclusively) three times, to weigh it, to check it and to read it for the "
+            "record's digest, noted in the record and told on the unattended view's lines (three "
+            "lines a file, each written out at once); move_bench shows the copy phase alone\n",
             bare, o - bare);
     std::printf("memory: peak resident memory of the install of %d files: %.1f MiB\n", n,
                 bench::Median(peak));

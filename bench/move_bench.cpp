@@ -6,9 +6,11 @@
 //          digest read from the file (a line without a pin) is shown beside it.
 //   cross  the same file from a tmpfs (/dev/shm) to the disk and back: it is copied (in the
 //          kernel) and flushed. Against `cp` + fsync of the copy (goal: 1.1x or less).
-//   files  3,000 small staged files: the copy phase (every file moved into place in batches, the
-//          record kept) and the removal of the staged copies, against `cp -r` of the same files
-//          (goal: 1.0x or less). install_bench times the whole program on the same add-on.
+//   files  3,000 small staged files in a folder of their own: the copy phase (the folder moved
+//          whole, each file noted in the record and shown) and the removal of the staged copies,
+//          against `cp -r` of the same files (goal: 1.0x or less); beside it the same files moved
+//          one by one in batches, as a folder that cannot move whole goes, and the bare renames.
+//          install_bench times the whole program on the same add-on.
 //   memory the peak resident memory of this process after all of it (goal: 16 MiB or less).
 // The file system is synced before every timed step, so that one step's write-back does not land
 // on the next; each side runs several rounds, alternating, and the best round counts.
@@ -160,9 +162,10 @@ std::vector<std::string> WriteSmallFiles(const std::string& folder, int n) {
 }
 
 // The copy phase and the removal phase of an install of the staged files names (the current
-// directory is the add-on folder), as the worker runs them: the files walked from the last,
-// batches committed when full, then each staged copy removed.
-double TimeSmallFiles(const std::string& game, const std::vector<std::string>& names) {
+// directory is the add-on folder), as the worker runs them: with whole, the folders that can move
+// whole first; then the files walked from the last, batches committed when full, then each staged
+// copy removed.
+double TimeSmallFiles(const std::string& game, const std::vector<std::string>& names, bool whole) {
     G_ResetRunState();
     testing_support::ProgressLines<ui::HeadlessView> lines;
     lines.overall.Setup("Copying files...", 65535, 0);
@@ -172,6 +175,8 @@ double TimeSmallFiles(const std::string& game, const std::vector<std::string>& n
     const Clock::time_point start = Clock::now();
     {
         CopyBatch batch(game, &lines.item, &lines.overall, &record, CopyBatch::Staged::Move);
+        if (whole)
+            batch.MoveWholeFolders(names, std::vector<std::string>(names.size()));
         for (size_t i = names.size(); i-- > 0;) {
             if (!batch.Copy(names[i]) || (batch.Full() && !batch.Commit()))
                 return -1;
@@ -184,8 +189,8 @@ double TimeSmallFiles(const std::string& game, const std::vector<std::string>& n
     return Seconds(Clock::now() - start);
 }
 
-// The floor of any move of the staged files names: the same renames alone, from the last file,
-// into a fresh game folder, without a record, a check or a flush.
+// The floor of moving the staged files names one by one: the same renames alone, from the last
+// file, into a fresh game folder, without a record, a check or a flush.
 double TimeBareRenames(const std::string& addon, const std::string& game,
                        const std::vector<std::string>& names) {
     const Clock::time_point start = Clock::now();
@@ -202,7 +207,24 @@ int SmallFiles(const std::string& disk, bool quick, int rounds) {
     const std::string addon = disk + "/files-addon";
     const std::string game = disk + "/files-game/";
     const std::vector<std::string> names = WriteSmallFiles(stock, n);
-    std::vector<double> ours, theirs, bare;
+    // The add-on folder as it ships, an empty game folder, nothing left to write back.
+    const auto stage = [&] {
+        fs::remove_all(addon);
+        fs::remove_all(game);
+        fs::create_directories(game);
+        fs::copy(stock, addon, fs::copy_options::recursive);
+        ::sync();
+    };
+    const auto install = [&](bool whole) {
+        stage();
+        fs::current_path(addon);
+        const double o = TimeSmallFiles(game, names, whole);
+        fs::current_path(disk);
+        const bool done =
+            fs::exists(game + names.front()) && !fs::exists(addon + "/" + names.front());
+        return done ? o : -1;
+    };
+    std::vector<double> ours, oneByOne, theirs, bare;
     for (int r = 0; r < rounds; ++r) {
         fs::remove_all(disk + "/cp-r");
         ::sync();
@@ -210,43 +232,32 @@ int SmallFiles(const std::string& disk, bool quick, int rounds) {
         if (std::system(("cp -r " + stock + "/textures " + disk + "/cp-r").c_str()) != 0)
             return 1;
         theirs.push_back(Seconds(Clock::now() - start));
-
-        fs::remove_all(addon);
-        fs::remove_all(game);
-        fs::create_directories(game);
-        fs::copy(stock, addon, fs::copy_options::recursive);
-        ::sync();
-        fs::current_path(addon);
-        const double o = TimeSmallFiles(game, names);
-        fs::current_path(disk);
-        if (o < 0 || !fs::exists(game + names.front()) || fs::exists(addon + "/" + names.front()))
+        ours.push_back(install(true));
+        oneByOne.push_back(install(false));
+        stage();
+        bare.push_back(TimeBareRenames(addon, game, names));
+        if (ours.back() < 0 || oneByOne.back() < 0 || bare.back() < 0)
             return 1;
-        ours.push_back(o);
-
-        fs::remove_all(addon);
-        fs::remove_all(game);
-        fs::copy(stock, addon, fs::copy_options::recursive);
-        ::sync();
-        const double b = TimeBareRenames(addon, game, names);
-        if (b < 0)
-            return 1;
-        bare.push_back(b);
     }
-    const double o = Best(ours), t = Best(theirs), b = Best(bare);
+    const double o = Best(ours), f = Best(oneByOne), t = Best(theirs), b = Best(bare);
     std::printf(
-        "files:  %d small staged files, best of %d: moved into place with the record and the "
-        "staged copies removed %.3f s, cp -r %.3f s; the renames alone %.3f s (%.2fx of cp -r)\n",
-        n, rounds, o, t, b, b / t);
+        "files:  %d small staged files in a folder of their own, best of %d: the folder moved "
+        "whole with the record and the staged copies removed %.3f s, cp -r %.3f s\n",
+        n, rounds, o, t);
     std::printf("ratio:  %.2fx of cp -r (goal: 1.0x or less) %s\n", o / t,
                 bench::Verdict(quick, o / t <= 1.0));
+    std::printf(
+        "        one by one (a folder that cannot move whole) %.3f s, %.2fx of cp -r; the renames "
+        "alone %.3f s, %.2fx: on this file system a rename costs two thirds of cp's copy of a "
+        "small file\n",
+        f, f / t, b, b / t);
     if (!quick && o / t > 1.0)
         std::printf(
-            "why:    the goal is missed by %.2fx: on this file system the renames alone take %.2fx "
-            "of cp -r, so moving a small file saves little over copying it; the other %.3f s "
-            "are each file's exclusive open and its read for the record's digest, the record, "
-            "which reaches the disk before the renames, and one wait on the disk for each batch "
-            "of up to %zu moves. cp -r writes %d files and waits on nothing\n",
-            o / t, b / t, o - b, CopyBatch::kMostMoves, n);
+            "why:    the goal is missed by %.2fx: each file is still opened (exclusively, as a "
+            "copy opens it) and read for the record's digest, noted in the record, which reaches "
+            "the disk before the rename, and shown on the lines as a copy shows it. cp -r writes "
+            "%d files and waits on nothing\n",
+            o / t, n);
     return 0;
 }
 
