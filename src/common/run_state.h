@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -32,12 +33,13 @@ constexpr unsigned kCopyPieceSize = 64 * kBlockSize;
 
 // Local files: the block buffer, the copy's piece buffer (made at the first copy), the
 // programs folder, looked up once, and the staged files moved into the game folder (by the name
-// the script lists them with), whose removal from the current directory is done.
+// the script lists them with), whose removal from the current directory is done: for each, the
+// length of a file whose folder moved whole and whose copy has not shown it yet, else -1.
 struct LocalFileState {
     std::array<char, kBlockSize> block{};
     std::vector<char> piece;
     std::optional<std::string> programsFolder;
-    std::set<std::string> movedAway;
+    std::map<std::string, int64_t> movedAway;
 };
 
 // The download engine: the internet session, the one FTP and one HTTP connection kept open for

@@ -207,67 +207,60 @@ bool CopyBatch::MoveWholeFolder(const std::string& folder, const std::vector<std
         return false;
 
     // Each file is opened as a copy opens it (a file held open elsewhere keeps the folder) and
-    // read for the record's digest where no verified pin gives it.
-    struct Entry {
-        std::string name;
-        int64_t size;
-        std::string digest;
+    // read for the record's digest where no verified pin gives it. The files' data and their
+    // entries reach the disk in batches of kMostMoves, as moves one by one would.
+    std::vector<std::pair<size_t, int64_t>> moving;  // each file once: its index and length
+    std::vector<std::string> unflushed;
+    const auto flush = [&] {
+        File::FlushToDisk(unflushed);
+        unflushed.clear();
+        return m_record == nullptr || m_record->Flush();
     };
-    std::vector<Entry> moving;
-    std::vector<std::string> flushed;
-    std::set<std::string> seen;
-    for (size_t i : files) {
-        const std::string& name = names[i];
-        if (!seen.insert(name).second)
-            continue;  // listed twice: one file
-        if (File::MovableFile(name) != volume)
-            return false;
-        std::unique_ptr<File> source = G_OpenFile(name.c_str(), File::modeRead | File::typeBinary);
-        if (!source)
-            return false;
-        const int64_t length = G_GetFileLegnth(*source);
-        std::optional<plat::Sha256> hash;
-        if (m_record != nullptr && digests[i].empty())
-            hash.emplace();
-        if (hash) {
-            bool inKernel = false;
-            const int64_t read = G_MoveBlocks(
-                length,
-                [&](int64_t missing) {
-                    return MovePiece(*source, nullptr, missing, &*hash, inKernel);
-                },
-                [](int64_t) {});
-            if (read < length) {
-                Release(source);
-                return false;
-            }
-        }
-        Release(source);
-        moving.push_back({name, length,
-                          hash                  ? G_DigestHex(hash->Final())
-                          : m_record != nullptr ? G_AsciiLower(digests[i])
-                                                : ""});
-        flushed.push_back(name);
-    }
     try {
-        File::FlushToDisk(flushed);
-        if (m_record != nullptr) {
-            for (const Entry& e : moving)
-                if (!m_record->BeforePut(e.name, e.size, e.digest, true))
-                    return false;
-            if (!m_record->Flush())
+        for (size_t i : files) {
+            const std::string& name = names[i];
+            if (listed.erase(G_AsciiLower(G_StripPath(name))) == 0)
+                continue;  // listed twice: one file
+            if (File::MovableFile(name) != volume)
+                return false;
+            std::unique_ptr<File> source =
+                G_OpenFile(name.c_str(), File::modeRead | File::typeBinary);
+            if (!source)
+                return false;
+            const int64_t length = G_GetFileLegnth(*source);
+            std::optional<plat::Sha256> hash;
+            if (m_record != nullptr && digests[i].empty())
+                hash.emplace();
+            bool inKernel = false;
+            const int64_t read =
+                !hash ? length
+                      : G_MoveBlocks(
+                            length,
+                            [&](int64_t missing) {
+                                return MovePiece(*source, nullptr, missing, &*hash, inKernel);
+                            },
+                            [](int64_t) {});
+            Release(source);
+            if (read < length)
+                return false;
+            if (m_record != nullptr &&
+                !m_record->BeforePut(name, length,
+                                     hash ? G_DigestHex(hash->Final()) : G_AsciiLower(digests[i]),
+                                     true))
+                return false;
+            moving.emplace_back(i, length);
+            unflushed.push_back(name);
+            if (unflushed.size() >= kMostMoves && !flush())
                 return false;
         }
-        if (!File::MoveFolder(folder, destination))
+        if ((!unflushed.empty() && !flush()) || !File::MoveFolder(folder, destination))
             return false;
     } catch (const FileException& e) {
         G_ReportFileException(e, "G_CopyFile");
         return false;
     }
-    for (const Entry& e : moving) {
-        G_RunState().files.movedAway.insert(e.name);
-        m_movedWhole[e.name] = e.size;
-    }
+    for (const auto& [i, length] : moving)
+        G_RunState().files.movedAway[names[i]] = length;
     return true;
 }
 
@@ -300,9 +293,10 @@ bool CopyBatch::Copy(const std::string& name, const std::string& verifiedDigest)
         m_item->SetRangeAndPos(1, 1);
         G_Pause(250);
     };
-    if (const auto whole = m_movedWhole.find(name); whole != m_movedWhole.end()) {
-        const int64_t length = whole->second;  // its folder moved whole
-        m_movedWhole.erase(whole);
+    if (const auto moved = G_RunState().files.movedAway.find(name);
+        moved != G_RunState().files.movedAway.end() && moved->second >= 0) {
+        const int64_t length = moved->second;  // its folder moved whole
+        moved->second = -1;
         m_item->Setup("", length / 1024, 0);
         m_item->SetText("Copying %s", G_StripPath(name).c_str());
         showWhole(length);
@@ -458,7 +452,7 @@ bool CopyBatch::Commit() {
 void CopyBatch::Place(const Pending& p) {
     if (File::Move(p.name, p.destination, File::FolderFlush::Later,
                    p.replacesNothing ? File::Replacing::Nothing : File::Replacing::Unknown)) {
-        G_RunState().files.movedAway.insert(p.name);
+        G_RunState().files.movedAway.emplace(p.name, -1);
         return;
     }
     // The host refused the rename after all: the file is copied, flushed as it closes, and

@@ -114,8 +114,6 @@ class CopyBatch {
     // What the folders that files were moved out of ('<' and the path) and into ('>') are, as
     // File::MovableFolder told it: asked once a folder.
     std::map<std::string, std::optional<uint64_t>> m_moveFolders;
-    // The length of each file that a folder's move put in place, by its listed name.
-    std::map<std::string, int64_t> m_movedWhole;
     ProgressLine* m_item;
     ProgressLine* m_overall;
     std::vector<Pending> m_pending;
