@@ -51,12 +51,26 @@ Outcome Run(const std::vector<std::string>& argv, const std::string& folder) {
     return bench::RunIn(argv, folder);
 }
 
-// The example add-on with the test build beside setup.ini as `setup`, a game folder and no links.
+// The program a user runs, as tools/build-linux lays it out (with its own libcurl and OpenSSL in
+// lib/; tools/bench lays it out before the benchmarks), or empty when it is not there. The test
+// build loads the system's libcurl, with every library that one needs.
+std::string ShippedProgram() {
+    const std::string program = std::string(Q3_SOURCE_DIR) + "/out/linux/setup";
+    return fs::exists(program) ? program : std::string();
+}
+
+// The example add-on with a program beside setup.ini as `setup` (the test build, or the shipped
+// program, which takes no test options and puts its menu entry below XDG_DATA_HOME), a game
+// folder and no links.
 struct Stage {
     ExampleAddon a;
-    Stage() {
+    bool testBuild;
+    explicit Stage(const std::string& program = Q3_SETUP_TEST)
+        : testBuild(program == Q3_SETUP_TEST) {
         WriteFile(a.game + "/baseoa/pak0.pk3", "stand-in for the game data\n");
-        fs::create_symlink(Q3_SETUP_TEST, a.addon + "/setup");
+        fs::create_symlink(program, a.addon + "/setup");
+        if (!testBuild)
+            ::setenv("XDG_DATA_HOME", (a.dir / "menu").c_str(), 1);
         a.SetSection("files_create", {});
         a.ListOnlyTheGameFolder();
     }
@@ -79,7 +93,8 @@ struct Stage {
             ResetGame();
         RestageShipped();
         std::vector<std::string> argv{"./setup"};
-        const std::vector<std::string> options = a.TestBuildOptions();
+        const std::vector<std::string> options =
+            testBuild ? a.TestBuildOptions() : std::vector<std::string>();
         for (size_t i = 0; i < options.size(); ++i) {
             if (options[i] == "--pacing" && i + 1 < options.size()) {
                 if (!pacing.empty()) {
@@ -102,9 +117,10 @@ const std::vector<std::string> kExampleFiles = {"baseoa\\zz-q3setup-demo.pk3,289
                                                 "baseoa\\q3setup-demo-motd.txt,94",
                                                 "baseoa\\q3setup-demo-readme.txt,270"};
 
-int Memory(bool quick, int rounds) {
-    const size_t bytes = (quick ? 4u : 256u) << 20;
-    Stage s;
+// The peaks of program's install of the example add-on, without and with one more file of bytes
+// fetched from the local HTTP server (medians of rounds runs).
+std::pair<double, double> Peaks(const std::string& program, size_t bytes, int rounds) {
+    Stage s(program);
     std::vector<double> plain, big;
     for (int r = 0; r < rounds; ++r)
         plain.push_back(s.Install("0").peakMiB);
@@ -119,11 +135,30 @@ int Memory(bool quick, int rounds) {
         big.push_back(s.Install("0").peakMiB);
     if (fs::file_size(s.a.game + "/baseoa/big.pk3") != bytes)
         throw std::runtime_error("the big file was not installed");
-    const double peak = bench::Median(big);
+    return {bench::Median(plain), bench::Median(big)};
+}
+
+int Memory(bool quick, int rounds) {
+    const size_t bytes = (quick ? 4u : 256u) << 20;
+    const auto [testPlain, testBig] = Peaks(Q3_SETUP_TEST, bytes, rounds);
     std::printf(
-        "memory: peak resident memory, median of %d runs: %.1f MiB with a %zu MiB "
+        "memory: peak resident memory, median of %d runs: the test build %.1f MiB with a %zu MiB "
         "download, %.1f MiB without\n",
-        rounds, peak, bytes >> 20, bench::Median(plain));
+        rounds, testBig, bytes >> 20, testPlain);
+    const std::string shipped = ShippedProgram();
+    double peak = testBig;
+    if (shipped.empty()) {
+        std::printf(
+            "        the shipped program is not laid out (tools/build-linux): the test "
+            "build is judged\n");
+    } else {
+        const auto [plain, big] = Peaks(shipped, bytes, rounds);
+        std::printf(
+            "        the shipped program (%s) %.1f MiB with the download, %.1f MiB without: the "
+            "test build's libcurl is the system's, with every library it loads\n",
+            shipped.c_str(), big, plain);
+        peak = big;
+    }
     std::printf("ratio:  %.2f of the 16 MiB goal %s\n", peak / 16.0,
                 bench::Verdict(quick, peak <= 16.0));
     return 0;
@@ -257,8 +292,10 @@ int Scale(bool quick) {
     const int n = quick ? 300 : 10000;
     const int64_t bytes = quick ? int64_t{64} << 20 : int64_t{5} << 30;
     double plain = 0, many = 0, big = 0, manySeconds = 0, bigSeconds = 0;
+    const std::string shipped = ShippedProgram();
+    const std::string program = shipped.empty() ? std::string(Q3_SETUP_TEST) : shipped;
     {
-        Stage s;
+        Stage s(program);
         plain = s.Install("0").peakMiB;
         const std::string stock = s.a.dir / "stock";
         ListSmallFiles(s, stock, n);
@@ -271,7 +308,7 @@ int Scale(bool quick) {
             throw std::runtime_error("the small files were not installed");
     }
     {
-        Stage s;
+        Stage s(program);
         const std::string staged = s.a.addon + "/baseoa/big.pk3";
         std::ofstream(staged).close();
         fs::resize_file(staged, static_cast<uintmax_t>(bytes));
@@ -285,14 +322,23 @@ int Scale(bool quick) {
             throw std::runtime_error("the big file was not installed");
     }
     std::printf(
-        "scale:  peak resident memory: the example add-on %.1f MiB; with %d small files %.1f MiB "
-        "(%.1f s); with one sparse file of %.2f GiB copied whole %.1f MiB (%.1f s)\n",
+        "scale:  peak resident memory of %s: the example add-on %.1f MiB; with %d small files "
+        "%.1f MiB (%.1f s); with one sparse file of %.2f GiB copied whole %.1f MiB (%.1f s)\n",
+        shipped.empty() ? "the test build (the shipped program is not laid out)"
+                        : "the shipped program",
         plain, n, many, manySeconds, static_cast<double>(bytes) / (1 << 30), big, bigSeconds);
-    // Flat: neither adds more than a few MiB to what the program needs anyway.
+    // Flat: neither adds more than a few MiB to what the program needs anyway, and neither
+    // passes the 16 MiB of the memory goal.
     const double most = std::max(many, big) - plain;
     std::printf(
-        "ratio:  %.1f MiB more than the example add-on at most (goal: flat, under 4 MiB) %s\n",
-        most, bench::Verdict(quick, most < 4.0));
+        "ratio:  %.1f MiB more than the example add-on at most (goal: flat, under 4 MiB, and "
+        "16 MiB or less) %s\n",
+        most, bench::Verdict(quick, most < 4.0 && std::max(many, big) <= 16.0));
+    if (!quick && most >= 4.0)
+        std::printf(
+            "why:    the script's %d lines and what the run keeps of each file (its size and "
+            "pin, its place in the install record, its moved name) grow with the add-on\n",
+            n);
     return 0;
 }
 
