@@ -16,11 +16,19 @@ struct File::Impl {
     std::string path;
     bool text = false;
     std::unique_ptr<plat::RawFile> raw;
-    std::vector<char> buffer = std::vector<char>(kBufferSize);
+    // kBufferSize bytes, made at the first read or write that goes through it (most opens only
+    // measure a file, or read it in pieces bigger than the buffer) and never cleared.
+    std::unique_ptr<char[]> buffer;
     size_t readPos = 0;   // next unread byte while Reading
     size_t readLen = 0;   // bytes in the buffer while Reading
     size_t writeLen = 0;  // bytes waiting while Writing
     State state = State::Idle;
+
+    char* Buffer() {
+        if (!buffer)
+            buffer.reset(new char[kBufferSize]);
+        return buffer.get();
+    }
 
     void CheckOpen() const {
         if (!raw)
@@ -31,7 +39,7 @@ struct File::Impl {
         if (state == State::Writing && writeLen > 0) {
             size_t n = writeLen;
             writeLen = 0;
-            raw->Write(buffer.data(), n);
+            raw->Write(buffer.get(), n);
         }
         if (state == State::Writing)
             state = State::Idle;
@@ -52,7 +60,7 @@ struct File::Impl {
         FlushWrite();
         state = State::Reading;
         readPos = 0;
-        readLen = raw->Read(buffer.data(), buffer.size());
+        readLen = raw->Read(Buffer(), kBufferSize);
         return readLen > 0;
     }
 
@@ -80,12 +88,12 @@ struct File::Impl {
         while (done < count) {
             if (state == State::Reading && readPos < readLen) {
                 size_t n = std::min(count - done, readLen - readPos);
-                std::memcpy(out + done, buffer.data() + readPos, n);
+                std::memcpy(out + done, buffer.get() + readPos, n);
                 readPos += n;
                 done += n;
                 continue;
             }
-            if (count - done >= buffer.size()) {
+            if (count - done >= kBufferSize) {
                 state = State::Idle;
                 size_t n = raw->Read(out + done, count - done);
                 if (n == 0)
@@ -115,15 +123,15 @@ struct File::Impl {
     void PutBytes(const char* data, size_t count) {
         DropRead();
         state = State::Writing;
-        if (writeLen + count > buffer.size()) {
+        if (writeLen + count > kBufferSize) {
             FlushWrite();
             state = State::Writing;
-            if (count >= buffer.size()) {
+            if (count >= kBufferSize) {
                 raw->Write(data, count);
                 return;
             }
         }
-        std::memcpy(buffer.data() + writeLen, data, count);
+        std::memcpy(Buffer() + writeLen, data, count);
         writeLen += count;
     }
 
