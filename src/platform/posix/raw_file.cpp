@@ -157,18 +157,18 @@ class PosixFile final : public plat::RawFile {
 
   private:
     // Closes the descriptor; 0 or the error close reported (EINTR leaves it closed on Linux).
+    // The lock goes with the descriptor (no other process shares it: the descriptor is closed on
+    // exec, and the program forks nothing while it works); the file leaves the table only once
+    // it is closed, so that another open of it in this process never meets the lock.
     int Release() {
         if (m_fd < 0)
             return 0;
         if (m_temporary)
             plat::in_flight::Closing(this);
-        {
-            std::lock_guard<std::mutex> lock(TableMutex());
-            OpenTable().erase(m_key);
-        }
-        ::flock(m_fd, LOCK_UN);
+        std::lock_guard<std::mutex> lock(TableMutex());
         const int error = ::close(m_fd) == 0 || errno == EINTR ? 0 : errno;
         m_fd = -1;
+        OpenTable().erase(m_key);
         return error;
     }
 
