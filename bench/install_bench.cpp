@@ -1,12 +1,13 @@
 // Install benchmark: whole runs of the Linux program itself (its test build, setup-test, run
-// unattended: no display, no questions) on the example add-on, in one run:
+// unattended: no display, no questions; for memory, the shipped program too) on the example
+// add-on, in one run:
 //   memory  the peak resident memory of an install whose add-on lists one more file of 256 MiB,
 //           fetched from a local HTTP server (goal: 16 MiB or less), beside the same install
 //           without it;
-//   files   an add-on of 3000 small staged files at pacing 0, the add-on folder and the game
-//           folder on one file system, against `cp -r` of the same files (goal: 1.0x or less:
-//           the files are moved, not copied), with `cp -r` + `rm -r` of the staged copies beside
-//           it;
+//   files   an add-on of 3000 small staged files at pacing 0 (the example's own files staged as
+//           well: nothing is fetched), the add-on folder and the game folder on one file system,
+//           against `cp -r` of the same files (goal: 1.0x or less: the files are moved, not
+//           copied), with `cp -r` + `rm -r` of the staged copies beside it;
 //   default the same install at the program's own pacing (no --pacing given: an unattended run
 //           makes no pause) into an empty game folder, against `cp -r` + `sync` (goal: 1.5x or
 //           less); and what the pauses add to a run that finds every file in place;
@@ -79,6 +80,13 @@ struct Stage {
         fs::remove_all(a.game);
         WriteFile(a.game + "/baseoa/pak0.pk3", "stand-in for the game data\n");
         WriteFile(a.game + "/baseoa/q3setup-demo-old.cfg", "// old\n");
+    }
+    // The example's files that its servers supply, staged beside setup.ini as well: the install
+    // then fetches nothing.
+    void StageFetched() {
+        for (const char* name : {"q3setup-demo-readme.txt", "q3setup-demo-motd.txt"})
+            fs::copy_file(ExampleAddon::ServerFilesFolder() + "/" + name,
+                          a.addon + "/baseoa/" + name, fs::copy_options::overwrite_existing);
     }
     // The file the add-on ships beside setup.ini, which every install removes from there.
     void RestageShipped() {
@@ -187,9 +195,11 @@ int Files(bool quick, int rounds) {
     Stage s;
     const std::string stock = s.a.dir / "stock";
     ListSmallFiles(s, stock, n);
+    // Every file staged, so that the figures are the files' and no download's.
     auto stage = [&] {
         fs::copy(stock + "/baseoa/textures", s.a.addon + "/baseoa/textures",
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        s.StageFetched();
     };
     std::vector<double> ours, theirs, removal, peak;
     const std::string cpTarget = s.a.dir / "cp-target";
@@ -211,12 +221,14 @@ int Files(bool quick, int rounds) {
     }
     const double o = bench::Best(ours), t = bench::Best(theirs);
     const double rm = bench::Best(removal);
-    // What any install costs: the same program on the example add-on's own three files.
+    // What any install costs: the same program on the example add-on's own three files, staged.
     double bare = 1e9;
     {
         Stage example;
-        for (int r = 0; r < rounds; ++r)
+        for (int r = 0; r < rounds; ++r) {
+            example.StageFetched();
             bare = std::min(bare, example.Install("0").seconds);
+        }
     }
     std::printf(
         "files:  %d small staged files, one file system, best of %d: install at pacing 0 %.3f s, "
@@ -228,8 +240,9 @@ int Files(bool quick, int rounds) {
     if (!quick && !filesMet)
         std::printf(
             "        why: %.3f s of it is any install's (the example add-on's three files alone: "
-            "the program's start, its script, the record, the links); the other %.3f s is the "
-            "files' own: their folder moves in one rename, but each file is still opened "
+            "the program's start, its script, the record and its copy of the program); the other "
+            "%.3f s is the files' own: their folder moves in one rename, but each file is still "
+            "opened "
             "(exclusively) three times, to weigh it, to check it and to read it for the "
             "record's digest, noted in the record and told on the unattended view's lines (three "
             "lines a file, each written out at once); move_bench shows the copy phase alone\n",
