@@ -172,11 +172,16 @@ double TimeSmallFiles(const std::string& game, const std::vector<std::string>& n
     InstallRecord record;
     if (!record.Begin(game, "move bench", "setup.ini"))
         return -1;
+    // The sizes and pins the script lists: the worker has them from the script.
+    std::vector<int64_t> sizes;
+    for (const std::string& name : names)
+        sizes.push_back(static_cast<int64_t>(fs::file_size(name)));
+    const std::vector<std::string> none(names.size());
     const Clock::time_point start = Clock::now();
     {
         CopyBatch batch(game, &lines.item, &lines.overall, &record, CopyBatch::Staged::Move);
         if (whole)
-            batch.MoveWholeFolders(names, std::vector<std::string>(names.size()));
+            batch.MoveWholeFolders({names, sizes, none});
         for (size_t i = names.size(); i-- > 0;) {
             if (!batch.Copy(names[i]) || (batch.Full() && !batch.Commit()))
                 return -1;

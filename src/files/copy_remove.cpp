@@ -160,8 +160,8 @@ bool CopyBatch::CanMove(const std::string& name, const std::string& toFolder) {
     return file && folder(FolderOf(name), true) && folder(toFolder, false) == file;
 }
 
-std::vector<bool> CopyBatch::MoveWholeFolders(const std::vector<std::string>& names,
-                                              const std::vector<std::string>& digests) {
+std::vector<bool> CopyBatch::MoveWholeFolders(const Listed& listed) {
+    const std::vector<std::string>& names = listed.names;
     std::vector<bool> moved(names.size(), false);
     if (!m_moves)
         return moved;
@@ -173,7 +173,7 @@ std::vector<bool> CopyBatch::MoveWholeFolders(const std::vector<std::string>& na
             folders[SlashPath(names[i].substr(0, sep))].push_back(i);
     }
     for (const auto& [folder, files] : folders)
-        if (MoveWholeFolder(folder, names, digests, files))
+        if (MoveWholeFolder(folder, listed, files))
             for (size_t i : files)
                 moved[i] = true;
     return moved;
@@ -183,21 +183,30 @@ std::vector<bool> CopyBatch::MoveWholeFolders(const std::vector<std::string>& na
 // files' data are on the disk before the rename, as for a batch of moves. A folder that holds
 // anything else (an unlisted file, a folder, a temporary file), a file held open or of a second
 // name, or a folder on another file system stays, and its files go one by one.
-bool CopyBatch::MoveWholeFolder(const std::string& folder, const std::vector<std::string>& names,
-                                const std::vector<std::string>& digests,
+bool CopyBatch::MoveWholeFolder(const std::string& folder, const Listed& listed,
                                 const std::vector<size_t>& files) {
+    const std::vector<std::string>& names = listed.names;
+    const std::vector<std::string>& digests = listed.digests;
     const std::string destination = G_JoinPath(m_folder, folder);
     if (plat::FileExists(destination))
         return false;
+    // Files read for their digests are read unseen here: a folder of much to read goes file by
+    // file, each with its progress.
+    int64_t unseen = 0;
+    for (size_t i : files)
+        if (m_record != nullptr && digests[i].empty())
+            unseen += std::max<int64_t>(listed.sizes[i], 0);
+    if (unseen > kMostBytes)
+        return false;
     // The folder's entries are the listed files' names, each once (in any case of its letters:
     // where two names differ only in case, the folder stays).
-    std::set<std::string> listed;
+    std::set<std::string> leaves;
     for (size_t i : files)
-        listed.insert(G_AsciiLower(G_StripPath(names[i])));
+        leaves.insert(G_AsciiLower(G_StripPath(names[i])));
     const std::vector<std::string> entries = plat::FolderEntries(folder);
-    if (entries.size() != listed.size() ||
+    if (entries.size() != leaves.size() ||
         std::any_of(entries.begin(), entries.end(),
-                    [&](const std::string& e) { return listed.count(G_AsciiLower(e)) == 0; }))
+                    [&](const std::string& e) { return leaves.count(G_AsciiLower(e)) == 0; }))
         return false;
     const std::string parent = FolderOf(destination);
     G_CreateDirectories(parent);
@@ -219,7 +228,7 @@ bool CopyBatch::MoveWholeFolder(const std::string& folder, const std::vector<std
     try {
         for (size_t i : files) {
             const std::string& name = names[i];
-            if (listed.erase(G_AsciiLower(G_StripPath(name))) == 0)
+            if (leaves.erase(G_AsciiLower(G_StripPath(name))) == 0)
                 continue;  // listed twice: one file
             if (File::MovableFile(name) != volume)
                 return false;

@@ -60,15 +60,22 @@ class CopyBatch {
     // and the pending ones as they are. verifiedDigest, when the caller has checked the file
     // against it, is the SHA-256 the record notes, so that a moved file is not read for it.
     bool Copy(const std::string& name, const std::string& verifiedDigest = std::string());
+    // The files a script lists: names[i], of sizes[i] bytes, pinned by digests[i] (verified) or
+    // by nothing (empty).
+    struct Listed {
+        const std::vector<std::string>& names;
+        const std::vector<int64_t>& sizes;
+        const std::vector<std::string>& digests;
+    };
     // Moves whole folders of staged files into place ahead of their copies, one rename a folder,
     // where the batch moves staged files: a folder of the current directory whose entries are
-    // all files that names lists (digests: their lines' verified pins, or empty), each of one
-    // name and on the install folder's file system, where the install folder has no folder of
-    // that name yet. The record notes every file first, and the files' data reaches the disk
-    // before the rename. Copy then finds each of those names in place and shows it as it shows a
-    // move. True for each name so moved; a folder that cannot move leaves its files to Copy.
-    std::vector<bool> MoveWholeFolders(const std::vector<std::string>& names,
-                                       const std::vector<std::string>& digests);
+    // all listed files, each of one name and on the install folder's file system, where the
+    // install folder has no folder of that name yet, and whose files without a pin are read for
+    // the record's digest in no more than kMostBytes (that read shows no progress). The record
+    // notes every file first, and the files' data reaches the disk before the rename. Copy then
+    // finds each of those names in place and shows it as it shows a move. True for each name so
+    // moved; a folder that cannot move leaves its files to Copy.
+    std::vector<bool> MoveWholeFolders(const Listed& listed);
     // True when the pending copies should be committed before the next one.
     bool Full() const;
     // True when destination lies in a folder that this batch made and the batch has put nothing
@@ -95,10 +102,10 @@ class CopyBatch {
     static bool MovedAway(const std::string& name);
     // True when the staged file name can be moved into toFolder by a rename.
     bool CanMove(const std::string& name, const std::string& toFolder);
-    // Moves folder (a path below the current directory) whole when it holds exactly the files
-    // names[i] for i in files; true when it moved.
-    bool MoveWholeFolder(const std::string& folder, const std::vector<std::string>& names,
-                         const std::vector<std::string>& digests, const std::vector<size_t>& files);
+    // Moves folder (a path below the current directory) whole when it holds exactly the listed
+    // files of the indices files; true when it moved.
+    bool MoveWholeFolder(const std::string& folder, const Listed& listed,
+                         const std::vector<size_t>& files);
     // Keeps each pending destination's old file and notes the new one, on the disk.
     bool RecordPending();
 

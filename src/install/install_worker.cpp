@@ -226,7 +226,8 @@ class InstallRun {
         const bool installedInPlace = plat::SameDirectory(plat::CurrentDirectory(), m_folder);
         // A folder of the add-on's own goes whole where it can; its files are then shown as
         // moved, one by one, as the walk reaches them.
-        const std::vector<bool> movedWhole = batch.MoveWholeFolders(g_files_install, m_digests);
+        const std::vector<bool> movedWhole =
+            batch.MoveWholeFolders({g_files_install, m_sizes, m_digests});
         for (int i = InstallCount() - 1; i >= 0; --i) {
             const std::string& name = g_files_install[static_cast<size_t>(i)];
             const std::string destination = G_JoinPath(m_folder, name);

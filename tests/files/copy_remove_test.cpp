@@ -505,6 +505,7 @@ TEST_F(LocalFiles, AFolderOfListedFilesMovesWhole) {
         bool heldOpen;                   // two/deep/b.pk3 held open by another program
         std::vector<std::string> whole;  // the listed files whose folders moved whole
         std::vector<std::string> stays;  // the files that the add-on folder still holds after
+        std::vector<int64_t> sizes = {5000, 9000};  // as listed
     };
     const std::vector<Case> cases = {
         {"folders of listed files only", {}, false, {"one/a.pk3", "two/deep/b.pk3"}, {}},
@@ -526,6 +527,13 @@ TEST_F(LocalFiles, AFolderOfListedFilesMovesWhole) {
          {"one/a.pk3"},
          {"second-name", "two/deep/b.pk3"}},
         {"a file held open", {}, true, {"one/a.pk3"}, {"two/deep/b.pk3"}},
+        // More to read for the record than a batch holds: read file by file, with progress.
+        {"a folder of much to read",
+         {},
+         false,
+         {"one/a.pk3"},
+         {},
+         {5000, CopyBatch::kMostBytes + 1}},
     };
     const std::vector<std::string> names = {"one\\a.pk3", "two\\deep\\b.pk3"};
     for (const Case& c : cases) {
@@ -555,7 +563,7 @@ TEST_F(LocalFiles, AFolderOfListedFilesMovesWhole) {
         {
             CopyBatch batch(Game(), &screen.item, &screen.overall, &record,
                             CopyBatch::Staged::Move);
-            const std::vector<bool> moved = batch.MoveWholeFolders(names, {"", ""});
+            const std::vector<bool> moved = batch.MoveWholeFolders({names, c.sizes, {"", ""}});
             std::vector<std::string> whole;
             for (size_t i = 0; i < names.size(); ++i)
                 if (moved[i]) {
