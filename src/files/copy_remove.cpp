@@ -262,12 +262,16 @@ bool CopyBatch::MoveWholeFolder(const std::string& folder, const Listed& listed,
             if (unflushed.size() >= kMostMoves && !flush())
                 return false;
         }
-        if ((!unflushed.empty() && !flush()) || !File::MoveFolder(folder, destination))
+        if ((!unflushed.empty() && !flush()) ||
+            !File::MoveFolder(folder, destination, File::FolderFlush::Later))
             return false;
     } catch (const FileException& e) {
         G_ReportFileException(e, "G_CopyFile");
         return false;
     }
+    // Its new name reaches the disk with the next Commit, which fails when it cannot.
+    if (std::find(m_movedInto.begin(), m_movedInto.end(), parent) == m_movedInto.end())
+        m_movedInto.push_back(parent);
     for (const auto& [i, length] : moving)
         G_RunState().files.movedAway[names[i]] = length;
     return true;
@@ -415,9 +419,10 @@ bool CopyBatch::Copy(const std::string& name, const std::string& verifiedDigest)
 }
 
 bool CopyBatch::Commit() {
-    if (m_pending.empty())
+    if (m_pending.empty() && m_movedInto.empty())
         return true;
-    std::vector<std::string> flushed, folders;
+    // The folders that whole folders moved into are flushed with the next batch's.
+    std::vector<std::string> flushed, folders = m_movedInto;
     for (const Pending& p : m_pending) {
         // A staged file to be moved reaches the disk where it is, with the copies.
         flushed.push_back(p.move ? p.name : p.temporary);
@@ -431,7 +436,7 @@ bool CopyBatch::Commit() {
     try {
         File::FlushToDisk(flushed);
         // The old files are kept and the new ones noted before any of them takes its place.
-        if (m_record != nullptr && !RecordPending()) {
+        if (m_record != nullptr && !m_pending.empty() && !RecordPending()) {
             DeletePending();
             return false;
         }
@@ -451,6 +456,7 @@ bool CopyBatch::Commit() {
         DeletePending();
         return false;
     }
+    m_movedInto.clear();
     m_pending.clear();
     m_pendingKeys.clear();
     m_pendingBytes = 0;

@@ -72,7 +72,8 @@ class CopyBatch {
     // all listed files, each of one name and on the install folder's file system, where the
     // install folder has no folder of that name yet, and whose files without a pin are read for
     // the record's digest in no more than kMostBytes (that read shows no progress). The record
-    // notes every file first, and the files' data reaches the disk before the rename. Copy then
+    // notes every file first, and the files' data reaches the disk before the rename (the new
+    // name reaches it with the next Commit, as a batch's renames do). Copy then
     // finds each of those names in place and shows it as it shows a move. True for each name so
     // moved; a folder that cannot move leaves its files to Copy.
     std::vector<bool> MoveWholeFolders(const Listed& listed);
@@ -81,8 +82,9 @@ class CopyBatch {
     // True when destination lies in a folder that this batch made and the batch has put nothing
     // of that name there (in any case of its letters): nothing is there to look at or replace.
     bool NothingAt(const std::string& destination) const;
-    // Puts every pending copy in place; false when a flush or a rename failed (reported): the
-    // copies not yet in place are deleted, the destinations they were to replace are untouched.
+    // Puts every pending copy in place, and flushes the folders that whole folders moved into;
+    // false when a flush or a rename failed (reported): the copies not yet in place are deleted,
+    // the destinations they were to replace are untouched.
     bool Commit();
 
   private:
@@ -121,6 +123,8 @@ class CopyBatch {
     // What the folders that files were moved out of ('<' and the path) and into ('>') are, as
     // File::MovableFolder told it: asked once a folder.
     std::map<std::string, std::optional<uint64_t>> m_moveFolders;
+    // The folders that whole folders were moved into since the last Commit, to be flushed by it.
+    std::vector<std::string> m_movedInto;
     ProgressLine* m_item;
     ProgressLine* m_overall;
     std::vector<Pending> m_pending;

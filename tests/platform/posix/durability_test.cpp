@@ -1,7 +1,8 @@
 // What the file layer does to put a copied or downloaded file on the disk before it takes its
 // place, and that a replaced file keeps its permission bits.
 //
-// This program is linked with fsync, syncfs, close, rename, copy_file_range and sendfile wrapped
+// This program is linked with fsync, syncfs, close, rename, renameat2, copy_file_range and sendfile
+// wrapped
 // (-Wl,--wrap): the wrappers record every call on a file of the scratch folder, in order, and can
 // make one fail as a failing disk would, while the call itself still happens.
 #include <fcntl.h>
@@ -33,6 +34,7 @@ int __real_fsync(int fd);
 int __real_syncfs(int fd);
 int __real_close(int fd);
 int __real_rename(const char* from, const char* to);
+int __real_renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags);
 ssize_t __real_copy_file_range(int in, loff_t* inOffset, int out, loff_t* outOffset, size_t count,
                                unsigned flags);
 ssize_t __real_sendfile(int out, int in, off_t* offset, size_t count);
@@ -123,6 +125,15 @@ extern "C" int __wrap_rename(const char* from, const char* to) {
         return -1;
     }
     return __real_rename(from, to);
+}
+
+// A folder's move (relative to the current directory, as the program names it).
+extern "C" int __wrap_renameat2(int fromDir, const char* from, int toDir, const char* to,
+                                unsigned flags) {
+    const std::string a = Relative(Absolute(from)), b = Relative(Absolute(to));
+    if (!a.empty())
+        g_seen.calls.push_back("renameat2 " + a + " " + b);
+    return __real_renameat2(fromDir, from, toDir, to, flags);
 }
 
 // The kernel's copies: the call and the file written.
@@ -524,6 +535,57 @@ TEST_F(Durability, MoveThatCannotReachTheDiskMovesNothing) {
     EXPECT_FALSE(Exists(scratch / "game/maps/b.bsp"));
     EXPECT_EQ(ReadFile(scratch / "maps/a.bsp"), Bytes(3000));
     EXPECT_EQ(ReadFile(scratch / "maps/b.bsp"), Bytes(4000));
+    for (const std::string& call : g_seen.calls)
+        EXPECT_NE(call.rfind("rename", 0), 0u) << call;
+}
+
+// A folder of listed files that moves whole: its files reach the disk together before the
+// folder's one rename, and the folder it moved into reaches the disk with the next Commit.
+TEST_F(Durability, AFolderMovedWholeReachesTheDiskBeforeItsRenameAndItsNewPlaceAfterIt) {
+    G_ResetRunState();
+    const std::vector<std::string> names = {"new/a.bsp", "new/b.bsp"};
+    for (const std::string& n : names)
+        WriteFile(scratch / n, Bytes(3000));
+    std::filesystem::create_directories(scratch / "game");
+    {
+        CopyBatch batch(Game(), &screen.item, &screen.overall, nullptr, CopyBatch::Staged::Move);
+        const std::vector<bool> whole = batch.MoveWholeFolders({names, {3000, 3000}, {"", ""}});
+        EXPECT_EQ(whole, (std::vector<bool>{true, true}));
+        for (const std::string& n : names)
+            ASSERT_TRUE(batch.Copy(n));
+        ASSERT_TRUE(batch.Commit());
+    }
+    for (const std::string& n : names)
+        EXPECT_EQ(ReadFile(scratch / ("game/" + n)), Bytes(3000));
+    EXPECT_FALSE(Exists(scratch / "new"));
+    std::vector<std::string> placing;
+    for (const std::string& c : g_seen.calls)
+        if (c.rfind("close", 0) != 0)
+            placing.push_back(c);
+    EXPECT_EQ(placing, (std::vector<std::string>{"syncfs new/a.bsp", "renameat2 new game/new",
+                                                 "fsync game"}));
+}
+
+// Files of a folder that cannot reach the disk keep the folder where it is; the copies one by one
+// then fail as they would have, and the game folder gets nothing.
+TEST_F(Durability, AFolderThatCannotReachTheDiskStays) {
+    G_ResetRunState();
+    const std::vector<std::string> names = {"new/a.bsp", "new/b.bsp"};
+    for (const std::string& n : names)
+        WriteFile(scratch / n, Bytes(3000));
+    std::filesystem::create_directories(scratch / "game");
+    g_seen.failFsync.insert("new/a.bsp");
+    {
+        CopyBatch batch(Game(), &screen.item, &screen.overall, nullptr, CopyBatch::Staged::Move);
+        const std::vector<bool> whole = batch.MoveWholeFolders({names, {3000, 3000}, {"", ""}});
+        EXPECT_EQ(whole, (std::vector<bool>{false, false}));
+        for (const std::string& n : names)
+            ASSERT_TRUE(batch.Copy(n));
+        EXPECT_FALSE(batch.Commit());
+    }
+    for (const std::string& n : names)
+        EXPECT_EQ(ReadFile(scratch / n), Bytes(3000));
+    EXPECT_FALSE(Exists(scratch / "game/new/a.bsp"));
     for (const std::string& call : g_seen.calls)
         EXPECT_NE(call.rfind("rename", 0), 0u) << call;
 }
