@@ -539,22 +539,32 @@ TEST_F(Durability, MoveThatCannotReachTheDiskMovesNothing) {
         EXPECT_NE(call.rfind("rename", 0), 0u) << call;
 }
 
-// A folder of listed files that moves whole: its files reach the disk together before the
-// folder's one rename, and the folder it moved into reaches the disk with the next Commit.
-TEST_F(Durability, AFolderMovedWholeReachesTheDiskBeforeItsRenameAndItsNewPlaceAfterIt) {
+// The install of the staged folder new/ (two files of 3000 bytes) into an empty game folder, as
+// the worker copies: its folder moved whole where it can, then each file, then the batch
+// committed. Which files moved whole, and whether the commit held.
+std::pair<std::vector<bool>, bool> InstallTheStagedFolder(const ScratchDir& scratch,
+                                                          testing_support::ProgressScreen& screen,
+                                                          const std::vector<std::string>& names) {
     G_ResetRunState();
-    const std::vector<std::string> names = {"new/a.bsp", "new/b.bsp"};
     for (const std::string& n : names)
         WriteFile(scratch / n, Bytes(3000));
     std::filesystem::create_directories(scratch / "game");
-    {
-        CopyBatch batch(Game(), &screen.item, &screen.overall, nullptr, CopyBatch::Staged::Move);
-        const std::vector<bool> whole = batch.MoveWholeFolders({names, {3000, 3000}, {"", ""}});
-        EXPECT_EQ(whole, (std::vector<bool>{true, true}));
-        for (const std::string& n : names)
-            ASSERT_TRUE(batch.Copy(n));
-        ASSERT_TRUE(batch.Commit());
-    }
+    CopyBatch batch(scratch.Path() + "/game\\", &screen.item, &screen.overall, nullptr,
+                    CopyBatch::Staged::Move);
+    const std::vector<bool> whole = batch.MoveWholeFolders({names, {3000, 3000}, {"", ""}});
+    bool copied = true;
+    for (const std::string& n : names)
+        copied = batch.Copy(n) && copied;
+    return {whole, batch.Commit() && copied};
+}
+
+// A folder of listed files that moves whole: its files reach the disk together before the
+// folder's one rename, and the folder it moved into reaches the disk with the next Commit.
+TEST_F(Durability, AFolderMovedWholeReachesTheDiskBeforeItsRenameAndItsNewPlaceAfterIt) {
+    const std::vector<std::string> names = {"new/a.bsp", "new/b.bsp"};
+    const auto [whole, committed] = InstallTheStagedFolder(scratch, screen, names);
+    EXPECT_EQ(whole, (std::vector<bool>{true, true}));
+    EXPECT_TRUE(committed);
     for (const std::string& n : names)
         EXPECT_EQ(ReadFile(scratch / ("game/" + n)), Bytes(3000));
     EXPECT_FALSE(Exists(scratch / "new"));
@@ -569,20 +579,11 @@ TEST_F(Durability, AFolderMovedWholeReachesTheDiskBeforeItsRenameAndItsNewPlaceA
 // Files of a folder that cannot reach the disk keep the folder where it is; the copies one by one
 // then fail as they would have, and the game folder gets nothing.
 TEST_F(Durability, AFolderThatCannotReachTheDiskStays) {
-    G_ResetRunState();
     const std::vector<std::string> names = {"new/a.bsp", "new/b.bsp"};
-    for (const std::string& n : names)
-        WriteFile(scratch / n, Bytes(3000));
-    std::filesystem::create_directories(scratch / "game");
     g_seen.failFsync.insert("new/a.bsp");
-    {
-        CopyBatch batch(Game(), &screen.item, &screen.overall, nullptr, CopyBatch::Staged::Move);
-        const std::vector<bool> whole = batch.MoveWholeFolders({names, {3000, 3000}, {"", ""}});
-        EXPECT_EQ(whole, (std::vector<bool>{false, false}));
-        for (const std::string& n : names)
-            ASSERT_TRUE(batch.Copy(n));
-        EXPECT_FALSE(batch.Commit());
-    }
+    const auto [whole, committed] = InstallTheStagedFolder(scratch, screen, names);
+    EXPECT_EQ(whole, (std::vector<bool>{false, false}));
+    EXPECT_FALSE(committed);
     for (const std::string& n : names)
         EXPECT_EQ(ReadFile(scratch / n), Bytes(3000));
     EXPECT_FALSE(Exists(scratch / "game/new/a.bsp"));
