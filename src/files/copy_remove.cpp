@@ -142,10 +142,6 @@ bool CopyBatch::TakeNothingAt(const std::string& destination) {
     return true;
 }
 
-bool CopyBatch::MovedAway(const std::string& name) {
-    return G_RunState().files.movedAway.count(name) != 0;
-}
-
 // The file is looked at each time; its folders once a batch, since the files of one folder
 // follow each other. A folder that changes in the meantime makes a rename fail, and the file is
 // copied after all (Place).
@@ -306,17 +302,14 @@ bool CopyBatch::Copy(const std::string& name, const std::string& verifiedDigest)
         m_item->SetRangeAndPos(1, 1);
         G_Pause(250);
     };
-    if (const auto moved = G_RunState().files.movedAway.find(name);
-        moved != G_RunState().files.movedAway.end() && moved->second >= 0) {
-        const int64_t length = moved->second;  // its folder moved whole
-        moved->second = -1;
-        m_item->Setup("", length / 1024, 0);
-        m_item->SetText("Copying %s", G_StripPath(name).c_str());
-        showWhole(length);
-        return true;
-    }
-    if (m_moves && MovedAway(name) && !plat::FileExists(name)) {
-        const int64_t length = G_GetFileLengthByName(destination);
+    // A file in place already (its folder moved whole, or a line before this one moved it) is
+    // shown as a move shows it.
+    auto& movedAway = G_RunState().files.movedAway;
+    if (const auto moved = movedAway.find(name);
+        m_moves && moved != movedAway.end() && (moved->second >= 0 || !plat::FileExists(name))) {
+        const int64_t length =
+            moved->second >= 0 ? moved->second : G_GetFileLengthByName(destination);
+        moved->second = -1;  // the folder's length is shown once
         m_item->Setup("", length / 1024, 0);
         m_item->SetText("Copying %s", G_StripPath(name).c_str());
         showWhole(length);

@@ -100,8 +100,6 @@ class CopyBatch {
     void DeletePending();
     // Puts a pending move in place: renamed, or copied when the host refuses the rename. Throws.
     void Place(const Pending& p);
-    // True when name was moved into place by this run already.
-    static bool MovedAway(const std::string& name);
     // True when the staged file name can be moved into toFolder by a rename.
     bool CanMove(const std::string& name, const std::string& toFolder);
     // Moves folder (a path below the current directory) whole when it holds exactly the listed
