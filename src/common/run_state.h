@@ -31,7 +31,7 @@ struct FolderCheckState {
 // advances block by block.
 constexpr unsigned kCopyPieceSize = 64 * kBlockSize;
 
-// Local files: the block buffer, the copy's piece buffer (made at the first copy), the
+// Local files: the block buffer, the piece buffer (G_PieceBuffer, made at its first use), the
 // programs folder, looked up once, and the staged files moved into the game folder (by the name
 // the script lists them with), whose removal from the current directory is done: for each, the
 // length of a file whose folder moved whole and whose copy has not shown it yet, else -1.

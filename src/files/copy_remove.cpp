@@ -45,9 +45,7 @@ bool DestinationReplaceable(const std::string& destination) {
 // the host can (inKernel says whether to try; it is cleared when the host cannot).
 unsigned MovePiece(File& source, File* target, int64_t missing, plat::Sha256* hash,
                    bool& inKernel) {
-    std::vector<char>& piece = G_RunState().files.piece;
-    if (piece.empty())
-        piece.resize(kCopyPieceSize);
+    std::vector<char>& piece = G_PieceBuffer();
     const unsigned most =
         static_cast<unsigned>(std::min<int64_t>(missing, static_cast<int64_t>(piece.size())));
     if (inKernel && hash == nullptr && target != nullptr) {

@@ -8,14 +8,9 @@
 #include "common/open_file.h"
 #include "common/paths.h"
 #include "common/reports.h"
+#include "files/file_helpers.h"
 #include "platform/digest.h"
 #include "platform/file.h"
-
-namespace {
-
-constexpr unsigned kDigestBlock = 256 * 1024;
-
-}  // namespace
 
 std::string G_DigestHex(const std::array<uint8_t, 32>& digest) {
     static const char hex[] = "0123456789abcdef";
@@ -38,9 +33,9 @@ std::string G_FileSha256(const std::string& path, ProgressLine* line) {
         if (line != nullptr && length >= kDigestCaptionSize)
             line->SetText("Checking %s ...", G_StripPath(path).c_str());
         plat::Sha256 sha;
-        std::vector<char> block(kDigestBlock);
+        std::vector<char>& block = G_PieceBuffer();
         for (;;) {
-            const unsigned got = file->Read(block.data(), kDigestBlock);
+            const unsigned got = file->Read(block.data(), static_cast<unsigned>(block.size()));
             if (got == 0)
                 break;
             sha.Update(block.data(), got);

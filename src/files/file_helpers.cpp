@@ -27,6 +27,13 @@ int64_t G_GetFileLengthByName(const std::string& path) {
     return length;
 }
 
+std::vector<char>& G_PieceBuffer() {
+    std::vector<char>& piece = G_RunState().files.piece;
+    if (piece.empty())
+        piece.resize(kCopyPieceSize);
+    return piece;
+}
+
 bool G_WriteFileBlock(File& file, const void* data, unsigned count) {
     try {
         file.Write(data, count);
@@ -83,21 +90,23 @@ Likeness G_CompareFiles(const std::string& a, const std::string& b) {
     Likeness result = Likeness::Same;
     if (G_GetFileLegnth(*first) != G_GetFileLegnth(*second))
         result = Likeness::Different;
-    constexpr unsigned kPiece = 64 * 1024;
-    std::vector<char> x(kPiece), y(kPiece);
+    // The two halves of the piece buffer.
+    constexpr unsigned kPiece = kCopyPieceSize / 2;
+    char* const x = G_PieceBuffer().data();
+    char* const y = x + kPiece;
     try {
         while (result == Likeness::Same) {
-            const unsigned got = first->Read(x.data(), kPiece);
+            const unsigned got = first->Read(x, kPiece);
             // A file may hand over less than was asked before its end; the other is read to the
             // same count.
             unsigned other = 0;
             while (other < got) {
-                const unsigned n = second->Read(y.data() + other, got - other);
+                const unsigned n = second->Read(y + other, got - other);
                 if (n == 0)
                     break;
                 other += n;
             }
-            if (other != got || std::memcmp(x.data(), y.data(), got) != 0)
+            if (other != got || std::memcmp(x, y, got) != 0)
                 result = Likeness::Different;
             else if (got == 0)
                 break;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "common/paths.h"
 #include "common/progress_line.h"
@@ -20,6 +21,9 @@
 int64_t G_GetFileLegnth(File& file);
 // The length of the named file, 0 when it cannot be opened or measured.
 int64_t G_GetFileLengthByName(const std::string& path);
+// The worker's piece buffer (RunState::files.piece), kCopyPieceSize bytes made at its first use:
+// a copy's pieces, the comparison of two files and the reading of a digest take it in turn.
+std::vector<char>& G_PieceBuffer();
 // True when every byte was written.
 bool G_WriteFileBlock(File& file, const void* data, unsigned count);
 // Moves at most 4096 bytes from source to destination; the count moved, 0 at the end or on failure.
