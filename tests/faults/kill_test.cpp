@@ -68,6 +68,14 @@ class KillNine : public ::testing::Test, public FaultAddon {
         }
     }
 
+    // The install killed (SIGKILL, by strace) just before the when-th call of call made by any
+    // of its threads.
+    ProgramRun InstallKilledAt(const std::string& call, int when) {
+        return Install("0", -1, {},
+                       {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call,
+                        "-e", "inject=" + call + ":signal=KILL:when=" + std::to_string(when)});
+    }
+
     // The last caption the run printed: where it was killed.
     static std::string LastLine(const ProgramRun& run) {
         const auto lines = run.OutLines();
@@ -232,17 +240,14 @@ TEST_F(KillNine, AroundTheMoveOfAWholeFolderTheNextRunCompletes) {
     expectCompleted("a whole run");
     EXPECT_FALSE(fs::exists(addon + "/baseoa/maps-q3setup"));
 
-    std::vector<std::pair<std::string, std::string>> kills = {{"renameat2", "1"}};
+    std::vector<std::pair<std::string, int>> kills = {{"renameat2", 1}};
     for (int n = 1; n <= 40; ++n)
-        kills.emplace_back("rename", std::to_string(n));
+        kills.emplace_back("rename", n);
     int killed = 0;
     for (const auto& [call, when] : kills) {
         stageAll();
-        const std::string at = "after a kill at " + call + " " + when;
-        const ProgramRun cut = Install(
-            "0", -1, {},
-            {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=rename,renameat2",
-             "-e", "inject=" + call + ":signal=KILL:when=" + when});
+        const std::string at = "after a kill at " + call + " " + std::to_string(when);
+        const ProgramRun cut = InstallKilledAt(call, when);
         if (cut.signal != SIGKILL) {
             EXPECT_EQ(cut.status, 0) << at << cut.out << cut.err;  // fewer renames than that
             EXPECT_EQ(Snapshot(game), newGame) << at;
@@ -299,10 +304,7 @@ TEST_F(KillNine, AtEachRenameOfTheMovesTheNextRunCompletes) {
     for (int n = 1; n <= 80; ++n) {
         stageAll();
         const std::string when = "after a kill at rename " + std::to_string(n);
-        const ProgramRun cut =
-            Install("0", -1, {},
-                    {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=rename", "-e",
-                     "inject=rename:signal=KILL:when=" + std::to_string(n)});
+        const ProgramRun cut = InstallKilledAt("rename", n);
         if (cut.signal != SIGKILL) {
             EXPECT_EQ(cut.status, 0) << when << cut.out << cut.err;  // fewer renames than n
             EXPECT_EQ(Snapshot(game), newGame) << when;
